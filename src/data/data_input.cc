@@ -1,0 +1,82 @@
+#include "data/data_input.h"
+
+#include "driver/context.h"
+#include "expr/numbers.h"
+#include "expr/scan.h"
+#include "input/diagnostics.h"
+
+namespace {
+
+// The next line of the source that is neither blank nor a comment must
+// begin with a number.
+bool read_data_value(Context& ctx, LineFile& source, double& value) {
+  char line[kLineBufferSize];
+  for (;;) {
+    const char* text = read_line(ctx, source, line, sizeof line);
+    if (text != nullptr) {
+      while (*text != '\0' && kBlanks.contains(*text)) ++text;
+      if (*text == '\0' || *text == '#' || *text == ';') continue;
+      if (scan_number(text, value)) return true;
+    }
+    report_plain(ctx, "%s:%s:%i: %s: data input error\n", ctx.program_name.c_str(),
+                 display_name(&source), source.line_counter, text != nullptr ? text : "(null)");
+    return false;
+  }
+}
+
+// One reply from standard input, read whole; only its first 2048
+// characters count. False when standard input has already ended.
+bool read_reply(InputStream& in, std::string& reply) {
+  reply.clear();
+  if (in.at_end()) return false;
+  for (;;) {
+    int c = in.get();
+    if (c == EOF) return !reply.empty();
+    if (reply.size() < kLineBufferSize - 1) reply.push_back(static_cast<char>(c));
+    if (c == '\n') return true;
+  }
+}
+
+// Asks for the value of `name`, giving one second chance.
+bool prompt_value(Context& ctx, std::string_view name, double& value) {
+  std::string reply;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) ctx.stdout_sink.write("input error, second error quits\n");
+    ctx.stdout_sink.write(name);
+    ctx.stdout_sink.write(" ? ");
+    ctx.stdout_sink.flush();  // a person at a terminal sees the question
+    if (read_reply(ctx.stdin_stream, reply) && scan_number(reply.c_str(), value)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool set_data_source(Context& ctx, const std::string& name) {
+  ctx.data_source.reset();  // no source at all means prompting
+  if (name.empty()) {
+    ctx.data_source = line_file_stdin(ctx);
+  } else if (name[0] != '?') {
+    ctx.data_source = line_file_open(ctx, name.c_str(), "r");
+    if (ctx.data_source == nullptr) return false;
+  }
+  return true;
+}
+
+bool read_missing_values(Context& ctx) {
+  // Each walk leaves every entry with a value, so it can begin where the
+  // previous one ended: a walk costs only the entries declared since.
+  SymbolTable& table = ctx.constants;
+  for (size_t i = ctx.constants_walked; i < table.size(); ++i) {
+    Symbol& entry = table.at(i);
+    if (!entry.has_value) {
+      bool got = ctx.data_source == nullptr
+                     ? prompt_value(ctx, entry.name, entry.value)
+                     : read_data_value(ctx, *ctx.data_source, entry.value);
+      if (!got) return false;
+    }
+    entry.has_value = 1;
+  }
+  ctx.constants_walked = table.size();
+  return true;
+}

@@ -1,0 +1,17 @@
+// Values for constants declared without one: from standard input (the
+// default), from a data file named by `input:`, or asked for at prompts.
+#pragma once
+
+#include <string>
+
+struct Context;
+
+// The empty name selects live standard input, a name beginning with '?'
+// prompting, any other name a data file, loaded whole. False after the file
+// message when a file cannot be loaded.
+bool set_data_source(Context& ctx, const std::string& name);
+
+// Gives every constant still without a value its value, in declaration
+// order, from the data source. False after a message (or, at prompts, after
+// a second failed reply).
+bool read_missing_values(Context& ctx);

@@ -1,0 +1,47 @@
+// Everything that lives for one run of the program. `main` owns one; tests
+// and the fuzzer make a fresh one per run, with streams in memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "expr/symbol_name.h"
+#include "input/line_file.h"
+#include "input/streams.h"
+#include "output/expander.h"
+#include "output/term_writer.h"
+#include "symbols/index_list.h"
+#include "symbols/symbol_table.h"
+
+struct Context {
+  Context(InputStream& in, OutputSink& out, OutputSink& err);
+
+  InputStream& stdin_stream;  // shared by every reader of standard input
+  OutputSink& stdout_sink;    // usage, prompts, listings; the lp model by default
+  OutputSink& stderr_sink;    // diagnostics
+
+  std::string program_name = "(null)";  // first field of every diagnostic
+  int quiet = 0;                        // no undeclared-variable warnings
+
+  std::unique_ptr<LineFile> model_input;
+  std::unique_ptr<LineFile> model_output;
+  std::vector<char> line_buffer;  // the statement in hand, kLogicalLineSize bytes
+
+  std::unique_ptr<LineFile> data_source;  // none: prompting
+  size_t constants_walked = 0;            // entries before it all have values
+
+  SymbolTable constants;
+  SymbolTable variables;
+  bool tables_hashed = false;
+  IndexStack indexes;  // the global catalogue of declared indexes
+
+  TermWriter writer;
+  ExpanderState expander;
+  NamePool names;
+
+  // Combinations that index groups may still step through. Unlimited for the
+  // program; the fuzzer sets a budget so that every run ends quickly.
+  int64_t work_left = INT64_MAX;
+};

@@ -1,0 +1,102 @@
+#include "driver/driver.h"
+
+#include <sys/stat.h>
+
+#include "data/data_input.h"
+#include "driver/context.h"
+#include "input/declarations_phase.h"
+#include "input/diagnostics.h"
+#include "output/model_phase.h"
+
+namespace {
+
+constexpr const char* kVersion = "1.0";
+
+// Opening the lp model over the model file would empty it before it is read.
+bool is_model_file(const Context& ctx, const char* name) {
+  const LineFile& model = *ctx.model_input;
+  struct stat info;
+  return model.has_identity && stat(name, &info) == 0 && info.st_dev == model.device &&
+         info.st_ino == model.inode;
+}
+
+// Takes the arguments from left to right, opening each file as it is met.
+// Returns the exit status.
+int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-?" || arg == "--help") {
+      usage(ctx);
+      return 0;
+    }
+    if (arg == "-v") {
+      ctx.stdout_sink.printf("Version %s\n", kVersion);
+      return 0;
+    }
+    if (arg == "-q") {
+      ctx.quiet = 1;
+    } else if (ctx.model_input == nullptr) {
+      ctx.model_input = line_file_open(ctx, arg.c_str(), "r");
+      if (ctx.model_input == nullptr) return 1;
+    } else if (ctx.model_output == nullptr) {
+      if (is_model_file(ctx, arg.c_str())) {
+        report_plain(ctx, "%s: %s: output file is the model file\n", ctx.program_name.c_str(),
+                     arg.c_str());
+        return 1;
+      }
+      ctx.model_output = line_file_open(ctx, arg.c_str(), "w");
+      if (ctx.model_output == nullptr) return 1;
+    }
+    // a third file name is ignored
+  }
+  if (ctx.model_input == nullptr) ctx.model_input = line_file_stdin(ctx);
+  if (ctx.model_output == nullptr) ctx.model_output = line_file_stdout(ctx);
+  return run(ctx) ? 0 : 1;
+}
+
+}  // namespace
+
+void usage(Context& ctx) {
+  ctx.stdout_sink.printf(
+      "tarnflux version %s\n"
+      "Usage:\n"
+      "tarnflux [flags] [f1] [f2]\n"
+      "flags (do not mix):\n"
+      "  -?     print this help\n"
+      "  --help print this help\n"
+      "  -v  print version number\n"
+      "  -q  quiet (no warnings of undeclared variables)\n"
+      "f1 = ixm model\n"
+      "f2 = lp model\n"
+      "if f1 is not given, the ixm model is read from stdin\n"
+      "if f2 is not given, the lp model is output to stdout\n"
+      "data for the model is read by default from stdin\n",
+      kVersion);
+}
+
+bool run(Context& ctx) {
+  set_data_source(ctx, "");
+  char* cursor = nullptr;
+  int section = 0;
+  if (!declarations_phase(ctx, cursor, section)) return false;
+  return model_phase(ctx, cursor, section);
+}
+
+int tarnflux_main(Context& ctx, const std::vector<std::string>& args) {
+  if (!args.empty()) ctx.program_name = base_name(args[0].c_str());
+  int status = parse_command_line(ctx, args);
+  // The lp model is complete only once it is on disk: a failed write fails
+  // the run, also when the translation itself succeeded.
+  if (ctx.model_output != nullptr) {
+    OutputSink& out = *ctx.model_output->out;
+    bool written = ctx.model_output->owned_out != nullptr ? out.close() : out.flush();
+    if (!written) {
+      report_plain(ctx, "%s: %s: write error\n", ctx.program_name.c_str(),
+                   display_name(ctx.model_output.get()));
+      status = 1;
+    }
+  }
+  ctx.stdout_sink.flush();
+  ctx.stderr_sink.flush();
+  return status;
+}

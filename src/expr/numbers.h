@@ -1,0 +1,27 @@
+// Numbers as the model text, the data lines and the lp model write them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Room for any double in "%f" form (DBL_MAX has 309 digits before the point).
+inline constexpr size_t kFixedBufferSize = 400;
+
+// Writes `v` exactly as printf's "%f" does (six decimals, "inf", "-nan");
+// returns the number of characters written.
+size_t format_fixed(double v, char* buffer);
+
+// The value of a run of '.' and digits, read as "%lf" reads it: its longest
+// beginning that is a decimal number with at most one point (`1.2.3` is 1.2).
+// False when that beginning holds no digit (`.`, `..5`).
+bool parse_number_run(std::string_view run, double& value);
+
+// True when `text` is a plain decimal number: digits with at most one point,
+// at least one digit (`2`, `2.5`, `.5`, `5.`).
+bool is_plain_number(std::string_view text);
+
+// A number at the start of `text` as "%lf" reads one: white space, an
+// optional sign, digits with an optional point, an optional exponent. The
+// forms "%lf" also takes (inf, nan, hexadecimal) and values too large for a
+// double are refused: false then.
+bool scan_number(const char* text, double& value);

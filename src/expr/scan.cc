@@ -1,0 +1,88 @@
+#include "expr/scan.h"
+
+#include <vector>
+
+#include "input/diagnostics.h"
+
+namespace {
+
+bool is_opening(char c) { return c == '(' || c == '[' || c == '{'; }
+bool is_closing(char c) { return c == ')' || c == ']' || c == '}'; }
+
+// Reports every bracket still open at the end of the text, the innermost
+// first and `open` last; each message shows the text from its bracket on.
+void report_unclosed(Context& ctx, char* open) {
+  std::vector<char*> inner;
+  for (char* p = open + 1; *p != '\0'; ++p) {
+    if (is_opening(*p)) {
+      inner.push_back(p);
+    } else if (is_closing(*p) && !inner.empty()) {
+      inner.pop_back();
+    }
+  }
+  for (auto it = inner.rbegin(); it != inner.rend(); ++it) {
+    report(ctx, "near %s: missing closing bracket\n", *it);
+  }
+  report(ctx, "near %s: missing closing bracket\n", open);
+}
+
+}  // namespace
+
+char* match_bracket(Context& ctx, char* open) {
+  // A depth count instead of recursion: a line of nested brackets costs no
+  // stack. The positions are only gathered again when a bracket is missing.
+  size_t depth = 0;
+  for (char* p = open + 1;; ++p) {
+    if (*p == '\0') {
+      report_unclosed(ctx, open);
+      return nullptr;
+    }
+    if (is_opening(*p)) {
+      ++depth;
+    } else if (is_closing(*p)) {
+      if (depth == 0) return p;
+      --depth;
+    }
+  }
+}
+
+std::string_view take_token(char*& cursor, const CharSet& delimiters) {
+  skip_blanks(cursor);
+  char* end = cursor;
+  while (!delimiters.contains(*end)) ++end;
+  char* trimmed = end;
+  while (trimmed > cursor && kBlanks.contains(trimmed[-1])) --trimmed;
+  std::string_view token(cursor, static_cast<size_t>(trimmed - cursor));
+  cursor = end;
+  return token;
+}
+
+bool skip_name(Context& ctx, char*& cursor) {
+  while (is_name_char(*cursor) && *cursor != ':') ++cursor;
+  if (*cursor == '[') {
+    char* close = match_bracket(ctx, cursor);
+    if (close == nullptr) return false;
+    cursor = close + 1;
+  }
+  return true;
+}
+
+bool skip_index_expr(Context& ctx, char*& cursor) {
+  for (;;) {
+    skip_blanks(cursor);
+    char c = *cursor;
+    if (c == '(') {
+      char* close = match_bracket(ctx, cursor);
+      if (close == nullptr) return false;
+      cursor = close + 1;
+    } else if (c == '.' || (c >= '0' && c <= '9')) {
+      while (*cursor != '\0' && kNumberChars.contains(*cursor)) ++cursor;
+    } else if (!skip_name(ctx, cursor)) {
+      return false;
+    }
+    skip_blanks(cursor);
+    c = *cursor;
+    if (c != '*' && c != '+' && c != '-' && c != '/') return true;
+    ++cursor;
+  }
+}

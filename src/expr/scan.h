@@ -1,0 +1,70 @@
+// Scanning primitives: character sets, blanks, brackets, tokens, and the
+// skippers that pass over a name or an index expression unevaluated. Text is
+// scanned in place with a cursor that only moves forward.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+struct Context;
+
+// A set of characters built from its literal. The terminator belongs to
+// every set, so a scan that stops at a member also stops at the end.
+class CharSet {
+ public:
+  constexpr explicit CharSet(std::string_view members) : member_{} {
+    member_[0] = true;
+    for (char c : members) member_[static_cast<unsigned char>(c)] = true;
+  }
+  constexpr bool contains(char c) const { return member_[static_cast<unsigned char>(c)]; }
+
+ private:
+  std::array<bool, 256> member_;
+};
+
+inline constexpr CharSet kBlanks{" \t\r\n@"};  // '@' counts as a blank
+inline constexpr CharSet kNameDelimiters{" \t\n\r;#,[](){}+-*/^=<>@"};
+inline constexpr CharSet kWordDelimiters{" \t\n\r;#,[](){}+-*/^=<>"};  // no '@'
+inline constexpr CharSet kNumberChars{".0123456789"};
+
+inline bool is_name_char(char c) { return !kNameDelimiters.contains(c); }
+
+// Writes a terminator at `at` for the life of the guard, bounding a nested
+// scan, and puts the saved character back when it ends.
+class TemporaryCut {
+ public:
+  explicit TemporaryCut(char* at) : at_(at), saved_(*at) { *at = '\0'; }
+  ~TemporaryCut() { *at_ = saved_; }
+  TemporaryCut(const TemporaryCut&) = delete;
+  TemporaryCut& operator=(const TemporaryCut&) = delete;
+
+ private:
+  char* at_;
+  char saved_;
+};
+
+// Moves the cursor over blanks (and '@').
+inline void skip_blanks(char*& cursor) {
+  while (*cursor != '\0' && kBlanks.contains(*cursor)) ++cursor;
+}
+
+// The closing bracket that matches the opening one at `open` (any kind
+// closes any kind), or null after one "missing closing bracket" message per
+// bracket left open, the innermost first.
+char* match_bracket(Context& ctx, char* open);
+
+// Skips blanks, then takes the text up to the first delimiter (or the end)
+// with blanks trimmed from its end; the cursor stays on the delimiter. The
+// token is a view into the text.
+std::string_view take_token(char*& cursor, const CharSet& delimiters);
+
+// Passes over a name and the subscript brackets right after it. A name ends
+// at ':' here, so that a range `i:n` splits at its colon. False after a
+// missing-bracket message.
+bool skip_name(Context& ctx, char*& cursor);
+
+// Passes over operands and operators as the evaluator would read them,
+// without evaluating; stops on the first character after the expression
+// that is neither a blank nor an operator. False after a missing-bracket
+// message.
+bool skip_index_expr(Context& ctx, char*& cursor);

@@ -1,0 +1,78 @@
+#include "input/declarations_phase.h"
+
+#include <string>
+
+#include "data/data_input.h"
+#include "driver/context.h"
+#include "input/statement_scanner.h"
+#include "symbols/declaration.h"
+#include "symbols/index_groups.h"
+
+namespace {
+
+// `debug:` lists what has been declared; the run then ends with status 1.
+void print_debug_listing(Context& ctx) {
+  OutputSink& out = ctx.stdout_sink;
+  out.write("Indexes:\n");
+  print_indexes(out, whole_list(ctx.indexes));
+  out.write("Constants:\n");
+  print_symbols(out, ctx.constants);
+  out.write("Variables:\n");
+  print_symbols(out, ctx.variables);
+}
+
+// The first word of an `input:` statement names the data source.
+std::string first_word(const char* text) {
+  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+  const char* end = text;
+  while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r' && *end != '\n') ++end;
+  return std::string(text, end);
+}
+
+}  // namespace
+
+bool declarations_phase(Context& ctx, char*& cursor, int& section) {
+  bool has_keyword;
+  for (;;) {
+    if (!next_statement(ctx, cursor, section, has_keyword)) {
+      cursor = nullptr;
+      return true;
+    }
+    if (section == kDebug) {
+      print_debug_listing(ctx);
+      return false;
+    }
+    // Every keyword but `input:` first gives the constants declared so far
+    // their values, so that the new section can use them.
+    if (has_keyword && section != kDataSource && !read_missing_values(ctx)) return false;
+    if (rest_is_empty(cursor)) continue;
+    switch (section) {
+      case kConstants:
+        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes), ctx.constants)) {
+          return false;
+        }
+        break;
+      case kVariables:
+        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes), ctx.variables)) {
+          return false;
+        }
+        break;
+      case kIndexes: {
+        IndexVar entry;
+        if (!parse_index_decl(ctx, cursor, ctx.constants, whole_list(ctx.indexes), entry)) {
+          return false;
+        }
+        push_index(ctx.indexes, std::move(entry));
+        break;
+      }
+      case kMaximise:
+      case kMinimise:
+        return true;
+      case kDataSource:
+        if (!set_data_source(ctx, first_word(cursor))) return false;
+        break;
+      default:  // constraints before the objective, statements before any keyword
+        break;
+    }
+  }
+}

@@ -1,0 +1,11 @@
+// The declarations phase: statements from the start of the model up to its
+// first objective, dispatched by section.
+#pragma once
+
+struct Context;
+
+// Builds the index list and the tables and reads missing constant values.
+// On success the cursor stands on the rest of the first `max:` or `min:`
+// statement with text, with `section` on it, or is null when the model
+// ended first. False after a failure, and after the `debug:` listing.
+bool declarations_phase(Context& ctx, char*& cursor, int& section);

@@ -1,0 +1,12 @@
+// The one place that formats diagnostics.
+#pragma once
+
+struct Context;
+
+// Writes "prog:file:line: " (program name, base name of the model input, its
+// line counter) and then the message, to standard error.
+void report(Context& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Writes a message of its own form (file and data-input messages) to
+// standard error.
+void report_plain(Context& ctx, const char* format, ...) __attribute__((format(printf, 2, 3)));

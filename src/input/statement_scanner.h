@@ -1,0 +1,46 @@
+// Statements and sections: one statement per logical line, an optional
+// section keyword in front, comment and blank lines skipped.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+struct Context;
+
+// Section codes; 0 before the first keyword of a model. Code 3 is unused.
+enum Section : int {
+  kNoSection = 0,
+  kConstants = 1,
+  kIndexes = 2,
+  kMaximise = 4,
+  kMinimise = 5,
+  kConstraints = 6,
+  kDataSource = 7,
+  kVariables = 8,
+  kDebug = 9,
+};
+
+struct Keyword {
+  std::string_view text;
+  int code;
+};
+
+// ORDER: lookups search from the last entry to the first.
+inline constexpr Keyword kSectionKeywords[] = {
+    {"const:", kConstants}, {"index:", kIndexes},     {"data:", kConstants},
+    {"var:", kVariables},   {"max:", kMaximise},      {"min:", kMinimise},
+    {"s.t.", kConstraints}, {"input:", kDataSource}, {"debug:", kDebug},
+};
+
+// The code of the keyword equal to `word`, or 0; `position` receives the
+// index of the entry found (0 when none is).
+int lookup_keyword(std::string_view word, std::span<const Keyword> table, size_t& position);
+
+// Reads the next statement of the model input into the logical-line buffer.
+// The cursor ends on the statement's text (after its keyword, if it has
+// one); `section` changes when it begins with a keyword. False at the end.
+bool next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword);
+
+// True when the text holds only blanks, or blanks and a '#' comment.
+bool rest_is_empty(const char* text);

@@ -1,0 +1,71 @@
+#include "input/streams.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <vector>
+
+OutputSink::OutputSink(FILE* file, bool owns)
+    : buffer_(new char[kCapacity]), file_(file), owns_file_(owns) {}
+
+OutputSink::OutputSink(std::string* memory, size_t limit)
+    : buffer_(new char[kCapacity]), memory_(memory), memory_limit_(limit) {}
+
+OutputSink::~OutputSink() { close(); }
+
+void OutputSink::drain() {
+  if (used_ == 0) return;
+  if (memory_ != nullptr) {
+    size_t room = memory_limit_ > memory_->size() ? memory_limit_ - memory_->size() : 0;
+    memory_->append(buffer_.get(), used_ < room ? used_ : room);
+  } else if (file_ != nullptr && !failed_ && fwrite(buffer_.get(), 1, used_, file_) != used_) {
+    failed_ = true;
+  }
+  used_ = 0;
+}
+
+void OutputSink::write_long(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == kCapacity) drain();
+    size_t part = std::min(text.size(), kCapacity - used_);
+    text.copy(buffer_.get() + used_, part);
+    used_ += part;
+    text.remove_prefix(part);
+  }
+}
+
+void OutputSink::printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+}
+
+void OutputSink::vprintf(const char* format, va_list args) {
+  char small[512];
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(small, sizeof small, format, args);
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    write(std::string_view(small, static_cast<size_t>(n)));
+  } else if (n >= 0) {
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    vsnprintf(big.data(), big.size(), format, again);
+    write(std::string_view(big.data(), static_cast<size_t>(n)));
+  }
+  va_end(again);
+}
+
+bool OutputSink::flush() {
+  drain();
+  if (file_ != nullptr && !failed_ && fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
+bool OutputSink::close() {
+  flush();
+  if (owns_file_ && file_ != nullptr) {
+    if (fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  return !failed_;
+}

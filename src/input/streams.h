@@ -1,0 +1,85 @@
+// Byte streams of a run: one reader of input and buffered writers of output,
+// each on a C stream or on memory, so that a whole run can happen in-process.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Reads bytes one at a time, like getc. Standard input is one InputStream
+// shared by every reader of it, so they take its lines in turn.
+class InputStream {
+ public:
+  explicit InputStream(FILE* file) : file_(file) {}
+  explicit InputStream(std::string text) : text_(std::move(text)) {}
+
+  // The next byte (0-255), or EOF at the end; a read error counts as the end.
+  // The end-of-file indicator is set by the read that meets the end.
+  int get() {
+    if (file_ != nullptr) {
+      int c = getc_unlocked(file_);
+      if (c == EOF) at_end_ = true;
+      return c;
+    }
+    if (pos_ < text_.size()) return static_cast<unsigned char>(text_[pos_++]);
+    at_end_ = true;
+    return EOF;
+  }
+  bool at_end() const { return at_end_; }
+
+ private:
+  FILE* file_ = nullptr;
+  std::string text_;
+  size_t pos_ = 0;
+  bool at_end_ = false;
+};
+
+// A buffered writer with a sticky error flag, checked once when the run ends.
+class OutputSink {
+ public:
+  // Writes to `file`; closes it when `owns` is set.
+  explicit OutputSink(FILE* file, bool owns = false);
+  // Collects the output in memory; bytes beyond `limit` are counted, not kept.
+  explicit OutputSink(std::string* memory, size_t limit = SIZE_MAX);
+  ~OutputSink();
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+
+  void put(char c) {
+    if (used_ == kCapacity) drain();
+    buffer_[used_++] = c;
+  }
+  void write(std::string_view text) {
+    if (text.size() > kCapacity - used_) {
+      write_long(text);
+      return;
+    }
+    text.copy(buffer_.get() + used_, text.size());
+    used_ += text.size();
+  }
+  // Formats as printf does; for the rare paths (diagnostics, listings).
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void vprintf(const char* format, va_list args);
+
+  // Writes out what is buffered; false once any write has failed.
+  bool flush();
+  bool failed() const { return failed_; }
+  // Flushes, and closes a file of its own; false once any write has failed.
+  bool close();
+
+ private:
+  static constexpr size_t kCapacity = 1 << 16;
+  void drain();
+  void write_long(std::string_view text);
+
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
+  FILE* file_ = nullptr;
+  bool owns_file_ = false;
+  std::string* memory_ = nullptr;
+  size_t memory_limit_ = 0;
+  bool failed_ = false;
+};

@@ -1,0 +1,249 @@
+#include "output/expander.h"
+
+#include "driver/context.h"
+#include "expr/evaluator.h"
+#include "expr/numbers.h"
+#include "expr/scan.h"
+#include "expr/symbol_name.h"
+#include "input/diagnostics.h"
+#include "input/statement_scanner.h"
+#include "output/term_writer.h"
+#include "symbols/index_groups.h"
+
+namespace {
+
+enum ExpressionKeyword { kIf = 1, kSum = 2, kForAll = 3, kInt = 4 };
+
+// ORDER: lookups search from the last entry to the first.
+constexpr Keyword kExpressionKeywords[] = {
+    {"If", kIf}, {"Sum", kSum}, {"ForAll", kForAll}, {"int", kInt}};
+
+constexpr CharSet kOperatorChars{"+-*/=<>;"};
+constexpr CharSet kLiteralStart{".0123456789"};
+
+IndexList current_list(Context& ctx) { return whole_list(ctx.expander.current); }
+
+// Operators of a body wait until an item follows them in that body; at the
+// statement level they go to the writer at once.
+void queue_operator(Context& ctx, char op) {
+  if (ctx.expander.depth == 0) {
+    put_operator(ctx, op);
+  } else {
+    ctx.expander.queued.push_back(op);
+  }
+}
+
+// An item is about to be written: every operator waiting before it goes first.
+void release_queued(Context& ctx) {
+  std::vector<char>& queued = ctx.expander.queued;
+  for (char op : queued) put_operator(ctx, op);
+  queued.clear();
+}
+
+// The relation at the cursor: "<=", ">=", "=<" and "=>" are one operator.
+char take_operator(char*& cursor) {
+  char c = *cursor++;
+  if (c == '<' || c == '>' || c == '=') {
+    char next = *cursor;
+    char pair = 0;
+    if (next == '=' && c != '=') pair = c == '<' ? kLessEqual : kGreaterEqual;
+    if (c == '=' && next == '<') pair = kLessEqual;
+    if (c == '=' && next == '>') pair = kGreaterEqual;
+    if (pair != 0) {
+      ++cursor;
+      return pair;
+    }
+  }
+  return c;
+}
+
+// Expands the body of a construct, the text from `body` to the cut at its
+// closing bracket. A body that wrote nothing leaves no operator behind.
+bool expand_body(Context& ctx, char* body, bool& body_written) {
+  ExpanderState& state = ctx.expander;
+  size_t base = state.queued.size();
+  ++state.depth;
+  bool ok = expand_statement(ctx, body, body_written);
+  --state.depth;
+  if (!ok) return false;
+  if (body_written) {
+    release_queued(ctx);
+  } else {
+    state.queued.resize(base);
+  }
+  return true;
+}
+
+// ( expression )
+bool expand_parenthesised(Context& ctx, char*& cursor, bool& written) {
+  char* close = match_bracket(ctx, cursor);
+  if (close == nullptr) return false;
+  double value;
+  {
+    TemporaryCut cut(close);
+    ++cursor;
+    if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), value)) return false;
+  }
+  cursor = close + 1;
+  release_queued(ctx);
+  put_number(ctx, value);
+  written = true;
+  return true;
+}
+
+// A name: literal text, a constant, a bound index or a variable.
+bool expand_name(Context& ctx, char*& cursor, bool& written) {
+  ScratchName scratch(ctx.names);
+  std::string& flat = scratch.text();
+  if (!read_symbol_name(ctx, cursor, ctx.constants, current_list(ctx), flat)) return false;
+  release_queued(ctx);
+  double value;
+  if (flat.empty() || kLiteralStart.contains(flat[0])) {
+    // Text of the model such as `3`, `2.5` or `3x`; plain numbers among
+    // them may fold with a neighbouring number.
+    if (is_plain_number(flat) && parse_number_run(flat, value)) {
+      put_literal(ctx, flat, value);
+    } else {
+      write_text(ctx, flat);
+    }
+  } else if (const Symbol* constant = find_symbol(ctx.constants, flat);
+             constant != nullptr && constant->has_value) {
+    put_number(ctx, constant->value);
+  } else if (const IndexVar* index = find_index(current_list(ctx), flat);
+             index != nullptr && index->bound) {
+    put_number(ctx, index->value);
+  } else {
+    if (!ctx.quiet && find_symbol(ctx.variables, flat) == nullptr) {
+      report(ctx, "%s: undeclared variable\n", flat.c_str());
+    }
+    write_text(ctx, flat);
+    if (flat == "int") put_operator(ctx, ' ');  // `int@y`: '@' ends a name, not a word
+  }
+  written = true;
+  return true;
+}
+
+// The opening bracket of a construct, cut at its match. Null after a message.
+char* open_construct(Context& ctx, char*& cursor, const char* start) {
+  skip_blanks(cursor);
+  if (*cursor != '(') {
+    report(ctx, "%s: expected '('\n", start);
+    return nullptr;
+  }
+  return match_bracket(ctx, cursor);
+}
+
+// If(condition; body)
+bool expand_if(Context& ctx, char*& cursor, const char* start, bool& written) {
+  char* close = open_construct(ctx, cursor, start);
+  if (close == nullptr) return false;
+  {
+    TemporaryCut cut(close);
+    ++cursor;
+    double condition;
+    if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), condition)) return false;
+    skip_blanks(cursor);
+    if (*cursor != ';') {
+      report(ctx, "%s: expected ';'\n", start);
+      return false;
+    }
+    ++cursor;
+    if (to_index_int(condition) != 0) {
+      bool body_written = false;
+      if (!expand_body(ctx, cursor, body_written)) return false;
+      if (body_written) written = true;
+    }
+  }
+  cursor = close + 1;
+  return true;
+}
+
+// Sum([list]; body) and ForAll([list]; body): the body once per combination,
+// each that wrote something followed by the separator.
+bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char separator,
+                        bool& written) {
+  char* close = open_construct(ctx, cursor, start);
+  if (close == nullptr) return false;
+  {
+    TemporaryCut cut(close);
+    ++cursor;
+    skip_blanks(cursor);
+    if (*cursor != '[') {
+      report(ctx, "%s: expected '['\n", start);
+      return false;
+    }
+    char* list_close = match_bracket(ctx, cursor);
+    if (list_close == nullptr) return false;
+    IndexStack& current = ctx.expander.current;
+    size_t n;
+    {
+      TemporaryCut list_cut(list_close);
+      ++cursor;
+      if (!parse_sum_indexes(ctx, cursor, whole_list(ctx.indexes), current, n)) return false;
+    }
+    cursor = list_close + 1;
+    skip_blanks(cursor);
+    if (*cursor != ';') {
+      report(ctx, "%s: expected ';'\n", start);
+      return false;
+    }
+    char* body = cursor + 1;
+    if (start_indexes(ctx, ctx.constants, current, n)) {
+      do {
+        if (!ranges_nonempty(current, n)) continue;
+        bool body_written = false;
+        if (!expand_body(ctx, body, body_written)) return false;
+        if (body_written) {
+          queue_operator(ctx, separator);
+          written = true;
+        }
+      } while (next_indexes(ctx, ctx.constants, current, n));
+    }
+    pop_indexes(current, n);
+  }
+  cursor = close + 1;
+  return true;
+}
+
+// A word: a keyword of the expression language, or the start of a name.
+bool expand_word(Context& ctx, char*& cursor, const char* start, bool& written) {
+  char* end = cursor;
+  while (!kWordDelimiters.contains(*end)) ++end;
+  size_t position;
+  int code = lookup_keyword(std::string_view(cursor, static_cast<size_t>(end - cursor)),
+                            kExpressionKeywords, position);
+  if (code == 0) return expand_name(ctx, cursor, written);
+  cursor = end;
+  switch (code) {
+    case kInt:
+      release_queued(ctx);
+      write_text(ctx, "int");
+      put_operator(ctx, ' ');
+      written = true;
+      return true;
+    case kIf: return expand_if(ctx, cursor, start, written);
+    case kSum: return expand_enumeration(ctx, cursor, start, '+', written);
+    default: return expand_enumeration(ctx, cursor, start, ';', written);
+  }
+}
+
+}  // namespace
+
+bool expand_statement(Context& ctx, char*& cursor, bool& written) {
+  const char* start = cursor;  // the expected-bracket messages show the text from here
+  for (;;) {
+    skip_blanks(cursor);
+    char c = *cursor;
+    if (c == '\0' || c == '#') return true;
+    if (c == '(') {
+      if (!expand_parenthesised(ctx, cursor, written)) return false;
+    } else if (kOperatorChars.contains(c) || c == ',') {
+      queue_operator(ctx, take_operator(cursor));
+    } else if (c == ')' || c == ']' || c == '{' || c == '}' || c == '^') {
+      report(ctx, "unexpected '%c' near %s\n", c, cursor);
+      return false;
+    } else if (!expand_word(ctx, cursor, start, written)) {
+      return false;
+    }
+  }
+}

@@ -1,0 +1,27 @@
+#include "output/model_phase.h"
+
+#include "driver/context.h"
+#include "input/statement_scanner.h"
+#include "output/expander.h"
+#include "output/term_writer.h"
+
+bool model_phase(Context& ctx, char* cursor, int section) {
+  hash_symbols(ctx.constants, ctx.tables_hashed);
+  hash_symbols(ctx.variables, ctx.tables_hashed);
+  if (cursor == nullptr) return true;
+  for (;;) {
+    bool written = false;
+    bool expands = section == kMaximise || section == kMinimise || section == kConstraints;
+    if (expands && !rest_is_empty(cursor)) {
+      if (section == kMaximise) write_objective_prefix(ctx, "max: ");
+      if (section == kMinimise) write_objective_prefix(ctx, "min: ");
+      if (!expand_statement(ctx, cursor, written)) return false;
+    }
+    if (written) put_operator(ctx, ';');
+    bool has_keyword;
+    if (!next_statement(ctx, cursor, section, has_keyword)) {
+      flush_pending(ctx);  // the last statement's ';' ends the lp model
+      return true;
+    }
+  }
+}

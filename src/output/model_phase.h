@@ -1,0 +1,10 @@
+// The model phase: from the first objective to the end of the model, every
+// statement of `max:`, `min:` and `s.t.` expanded into the lp model.
+#pragma once
+
+struct Context;
+
+// Starts on the statement the declarations phase ended on (none when the
+// model ended before any objective: nothing is written then). False after a
+// failed expansion.
+bool model_phase(Context& ctx, char* cursor, int section);

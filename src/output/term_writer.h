@@ -1,0 +1,48 @@
+// The term writer: the one path by which expanded statements reach the lp
+// model. It holds back one operator, one number and one '*' or '/' after that
+// number, so that it can fold numbers, let a later operator replace an
+// unwritten one, and lay the text out one term per line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Context;
+
+// Relations of two characters, held as one operator.
+inline constexpr char kLessEqual = 'l';     // written "<="
+inline constexpr char kGreaterEqual = 'g';  // written ">="
+
+struct TermWriter {
+  char pending_op = 0;      // operator waiting to be written; 0 for none
+  int has_number = 0;       // `number` waits to be written
+  double number = 0.0;
+  int has_deferred = 0;     // a '*' or '/' after the pending number waits
+  char deferred_op = 0;
+  bool literal = false;     // `number` is a number of the text, folded with nothing
+  std::string literal_text; // ...written then as it stands
+  bool after_number = false;  // the last thing written was a number
+};
+
+// Queues an operator: one of "+-*/=<>;,", a blank, kLessEqual or
+// kGreaterEqual. A '*' or '/' right after a number is deferred for folding.
+void put_operator(Context& ctx, char op);
+
+// Queues a computed number; one that meets a pending number is folded into
+// it (through a deferred '*' or '/', else as a product).
+void put_number(Context& ctx, double value);
+
+// Queues a number written in the text, such as `2.5`, with its value: it is
+// written as it stands unless it folds with another number.
+void put_literal(Context& ctx, std::string_view text, double value);
+
+// Writes what is held back, then the text.
+void write_text(Context& ctx, std::string_view text);
+
+// Writes everything held back: the pending number (after its operator) and
+// a deferred operator, then the pending operator.
+void flush_pending(Context& ctx);
+
+// Writes what is held back, then an objective prefix ("max: ") straight to
+// the model output.
+void write_objective_prefix(Context& ctx, std::string_view prefix);

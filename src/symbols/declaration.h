@@ -1,0 +1,14 @@
+// Declarations of constants and variables: `name`, `name = expression`,
+// `name[list]` and `name[list] = {value, ...}`.
+#pragma once
+
+#include "symbols/index_list.h"
+#include "symbols/symbol_table.h"
+
+struct Context;
+
+// Adds the declaration's entries to `target`, evaluating values and ranges
+// against `constants` and naming declared indexes from `global`. Whatever
+// follows a complete declaration is not looked at. False after a message.
+bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants,
+                       IndexList global, SymbolTable& target);

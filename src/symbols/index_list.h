@@ -1,0 +1,46 @@
+// Index variables and the stacks they live on: the global catalogue of
+// declared indexes, a declaration's own list, and the expander's list.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/streams.h"
+
+struct IndexVar {
+  std::string name;   // as written
+  int bound = 0;      // 1 once started: `value` is the current value
+  int value = 0;
+  int fixed = 0;      // 1: `low` and `high` hold the range; 0: the texts do
+  int low = 0;
+  int high = 0;       // the range is empty when high < low
+  bool has_texts = false;
+  std::string low_text;   // evaluated each time the index is started
+  std::string high_text;  // the same text as low_text for a single value
+};
+
+// A stack of entries; its back is the top, the last index in text order.
+using IndexStack = std::vector<IndexVar>;
+
+// The bottom `count` entries of a stack, searched from the top down. A view
+// stays valid while entries are pushed above it.
+struct IndexList {
+  const IndexStack* stack = nullptr;
+  size_t count = 0;
+};
+
+inline IndexList whole_list(const IndexStack& stack) { return IndexList{&stack, stack.size()}; }
+
+inline IndexVar index_new() { return IndexVar{}; }
+inline void push_index(IndexStack& stack, IndexVar&& entry) { stack.push_back(std::move(entry)); }
+// Unlinks the top n entries; the stack holds at least n.
+inline void pop_indexes(IndexStack& stack, size_t n) { stack.resize(stack.size() - n); }
+inline void free_index_list(IndexStack& stack) { stack.clear(); }
+
+// The entry nearest the top named `name`, or null.
+const IndexVar* find_index(IndexList list, std::string_view name);
+
+// One line per entry, from the top down.
+void print_indexes(OutputSink& out, IndexList list);

@@ -1,0 +1,17 @@
+// Runs whole translations in-process, with standard streams in memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status;
+};
+
+// The program started as `tarnflux` with `args`, standard input holding `in`.
+Outcome run_in_process(const std::vector<std::string>& args, const std::string& in);
+
+// The model (and any data lines after it) read from standard input.
+inline Outcome translate(const std::string& model) { return run_in_process({}, model); }
