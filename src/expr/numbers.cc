@@ -72,6 +72,8 @@ bool scan_number(const char* text, double& value) {
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   const char* start = p;
   if (*p == '+' || *p == '-') ++p;
+  // "%lf" would read a hexadecimal number here; this reader does not.
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
   size_t digits = 0;
   p += decimal_prefix(std::string_view(p), digits);
   if (digits == 0) return false;

@@ -22,6 +22,6 @@ bool is_plain_number(std::string_view text);
 
 // A number at the start of `text` as "%lf" reads one: white space, an
 // optional sign, digits with an optional point, an optional exponent. The
-// forms "%lf" also takes (inf, nan, hexadecimal) and values too large for a
-// double are refused: false then.
+// forms "%lf" also takes (inf, nan, hexadecimal: any text beginning "0x")
+// and values too large for a double are refused: false then.
 bool scan_number(const char* text, double& value);

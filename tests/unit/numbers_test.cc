@@ -1,0 +1,242 @@
+#include "expr/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string fixed(double v) {
+  char buffer[kFixedBufferSize];
+  size_t n = format_fixed(v, buffer);
+  return std::string(buffer, n);
+}
+
+// The reference: what the C library's "%f" writes.
+std::string printf_fixed(double v) {
+  char buffer[kFixedBufferSize + 16];
+  int n = snprintf(buffer, sizeof buffer, "%f", v);
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// Compares many values and stops reporting after a few mismatches, so that a
+// systematic fault does not flood the log.
+void expect_like_printf(const std::vector<double>& values) {
+  int mismatches = 0;
+  for (double v : values) {
+    std::string want = printf_fixed(v);
+    std::string got = fixed(v);
+    if (got == want) continue;
+    ADD_FAILURE() << "bits 0x" << std::hex << std::bit_cast<uint64_t>(v) << ": printf gives "
+                  << want << ", format_fixed gives " << got;
+    if (++mismatches == 5) return;
+  }
+}
+
+double from_bits(uint64_t bits) { return std::bit_cast<double>(bits); }
+
+TEST(FormatFixed, SpecialValuesLikePrintf) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  expect_like_printf({
+      0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 3.0, 10.0, 12.5, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3,
+      // Far beyond six decimals: zero, with or without its sign.
+      1e-7, -1e-7, 4.9e-7, 5e-7, 5.000001e-7, -5e-7, 1e-300,
+      // Carries through every digit.
+      0.9999995, 9.9999995, 999999.9999995, 0.0000015, 1.0000005, 123456.7890125,
+      // Large: every digit of the integer part is written.
+      1e15, 1e16, 1e22, 1e23, 9007199254740992.0, 9007199254740993.0, 18446744073709551616.0,
+      1e300, -1e300, DBL_MAX, -DBL_MAX,
+      // Tiny and subnormal.
+      DBL_MIN, -DBL_MIN, std::numeric_limits<double>::denorm_min(),
+      -std::numeric_limits<double>::denorm_min(), from_bits(0x000fffffffffffff),
+      // Neither finite nor a number, with both signs and a payload.
+      inf, -inf, nan, -nan, from_bits(0x7ff0000000000001), from_bits(0xfff8000000000123),
+  });
+}
+
+// Exactly halfway between two six-decimal results: the odd multiples of
+// 1/128 (0.0078125 and the like), also above large integer parts.
+TEST(FormatFixed, HalfwayCasesLikePrintf) {
+  std::vector<double> values;
+  for (double base : {0.0, 1.0, 1000.0, 123456.0, 1099511627776.0}) {
+    for (int m = 1; m < 256; m += 2) {
+      values.push_back(base + m / 128.0);
+      values.push_back(-(base + m / 128.0));
+    }
+  }
+  expect_like_printf(values);
+}
+
+TEST(FormatFixed, RandomValuesLikePrintf) {
+  std::mt19937_64 random(20240601);
+  std::vector<double> values;
+  // Any bit pattern: mostly huge or tiny numbers, some NaNs.
+  for (int n = 0; n < 10000; ++n) values.push_back(from_bits(random()));
+  // Numbers of ordinary size, where the sixth decimal is decided.
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  for (int n = 0; n < 20000; ++n) {
+    double mantissa = static_cast<double>(random() >> 11) / 9007199254740992.0;
+    double v = std::ldexp(mantissa, exponent(random));
+    values.push_back(n % 2 == 0 ? v : -v);
+  }
+  // Next to the six-decimal grid, one unit in the last place either side.
+  std::uniform_int_distribution<int64_t> micros(0, 1000000000000);
+  for (int n = 0; n < 10000; ++n) {
+    double v = static_cast<double>(micros(random)) / 1e6 + 5e-7;
+    values.push_back(std::nextafter(v, 0.0));
+    values.push_back(std::nextafter(v, 1e300));
+  }
+  expect_like_printf(values);
+}
+
+struct RunCase {
+  std::string_view run;
+  bool ok;
+  double value;
+};
+
+TEST(ParseNumberRun, ReadsTheLongestDecimalBeginning) {
+  const RunCase cases[] = {
+      {"0", true, 0},
+      {"007", true, 7},
+      {"42", true, 42},
+      {"5.", true, 5},
+      {".5", true, 0.5},
+      {"2.25", true, 2.25},
+      {"1.2.3", true, 1.2},
+      {"12..5", true, 12},
+      {"3.", true, 3},
+      {".", false, 0},
+      {"..5", false, 0},
+      {"..", false, 0},
+      {"", false, 0},
+      // Long digit runs convert exactly, to the nearest double.
+      {"999999999999999", true, 999999999999999.0},
+      {"9007199254740993", true, 9007199254740992.0},
+      {"12345678901234567890", true, 12345678901234567890.0},
+      {"3.14159265358979323846264338327950288", true, 3.14159265358979323846264338327950288},
+      {"0.100000000000000000000000000001", true, 0.1},
+      {"0.000000000000000000000000000000000000000000001", true, 1e-45},
+  };
+  for (const RunCase& c : cases) {
+    double value = -1;
+    EXPECT_EQ(parse_number_run(c.run, value), c.ok) << c.run;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.run;
+    }
+  }
+}
+
+// A run is a piece of a longer text: nothing past its end is read.
+TEST(ParseNumberRun, StopsAtTheEndOfTheView) {
+  const std::string text = "1.259999999999999999999999";
+  const struct {
+    size_t length;
+    double value;
+  } cases[] = {{1, 1}, {2, 1}, {4, 1.25}, {text.size(), 1.26}};
+  for (const auto& c : cases) {
+    double value = -1;
+    ASSERT_TRUE(parse_number_run(std::string_view(text).substr(0, c.length), value)) << c.length;
+    EXPECT_EQ(value, c.value) << c.length;
+  }
+  double value = -1;
+  ASSERT_TRUE(parse_number_run(std::string_view("1234567890123456789", 5), value));
+  EXPECT_EQ(value, 12345);
+}
+
+TEST(IsPlainNumber, DigitsWithAtMostOnePoint) {
+  const struct {
+    std::string_view text;
+    bool plain;
+  } cases[] = {
+      {"2", true},     {"2.5", true}, {".5", true},   {"5.", true},    {"0007", true},
+      {".", false},    {"", false},   {"1.2.3", false}, {"1e5", false}, {"3x", false},
+      {"-3", false},   {"+3", false}, {"..", false},  {"2 ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_plain_number(c.text), c.plain) << '"' << c.text << '"';
+}
+
+struct ScanCase {
+  const char* text;
+  bool ok;
+  double value;
+};
+
+TEST(ScanNumber, AcceptsSignDigitsPointExponent) {
+  const ScanCase cases[] = {
+      {"10", true, 10},
+      {"-3", true, -3},
+      {"+4", true, 4},
+      {".5", true, 0.5},
+      {"-.5", true, -0.5},
+      {"5.", true, 5},
+      {"2.5e1", true, 25},
+      {"1e3", true, 1000},
+      {"1E-2", true, 0.01},
+      {"+.5e+1", true, 5},
+      {"007", true, 7},
+      // White space before the number is passed over.
+      {"  \t\n7", true, 7},
+      // The number ends where its form ends; the rest is not looked at.
+      {"10    first value", true, 10},
+      {"3 4", true, 3},
+      {"12abc", true, 12},
+      {"1.5.5", true, 1.5},
+      {"2.5e1x", true, 25},
+      {"1e5.5", true, 1e5},
+      {"1 e5", true, 1},
+      // An exponent mark without digits is not part of the number.
+      {"1e", true, 1},
+      {"1e+", true, 1},
+      {"1E-x", true, 1},
+      {"0abc", true, 0},
+      // Exact conversion, at the limits of the type too.
+      {"3.14159265358979323846", true, 3.14159265358979323846},
+      {"1.7976931348623157e308", true, DBL_MAX},
+      {"1.7976931348623158e308", true, DBL_MAX},
+      {"2.2250738585072014e-308", true, DBL_MIN},
+      {"4.9406564584124654e-324", true, 4.9406564584124654e-324},
+      // Too small to be told from zero: zero, as "%lf" reads it.
+      {"1e-400", true, 0},
+  };
+  for (const ScanCase& c : cases) {
+    double value = -1;
+    EXPECT_TRUE(scan_number(c.text, value)) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+  }
+}
+
+TEST(ScanNumber, KeepsTheSignOfZero) {
+  double value = 1;
+  ASSERT_TRUE(scan_number("-0", value));
+  EXPECT_TRUE(std::signbit(value));
+  ASSERT_TRUE(scan_number("0.0", value));
+  EXPECT_FALSE(std::signbit(value));
+}
+
+TEST(ScanNumber, RefusesWhatIsNoDecimalNumber) {
+  const char* const cases[] = {
+      "", "   ", "abc", "x25", "-", "+", ".", "-.", "+-1", "--1", "e5", ".e5", "@5",
+      // What a library conversion would take but the model language does not.
+      "inf", "INF", "-inf", "+Inf", "infinity", "nan", "NaN", "-nan", "nan(1)",
+      "0x10", "0X10", "0x1p3", "-0x10", "0x.8",
+      // Too large for a double: these would become infinite.
+      "1e400", "-1e400", "1.8e308", "1.7976931348623159e308",
+  };
+  for (const char* text : cases) {
+    double value = 0;
+    EXPECT_FALSE(scan_number(text, value)) << '"' << text << '"';
+  }
+}
+
+}  // namespace
