@@ -1,0 +1,244 @@
+// The term writer driven call by call, on a fresh context each time.
+#include "output/term_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_context.h"
+
+namespace {
+
+// One call on the writer.
+struct Call {
+  enum Kind { kOperator, kNumber, kLiteral, kText, kFlush, kPrefix } kind;
+  char op = 0;
+  double value = 0;
+  std::string text;
+};
+
+Call Op(char c) { return {Call::kOperator, c, 0, ""}; }
+Call Num(double v) { return {Call::kNumber, 0, v, ""}; }
+Call Lit(const char* text, double v) { return {Call::kLiteral, 0, v, text}; }
+Call Text(const char* text) { return {Call::kText, 0, 0, text}; }
+Call Flush() { return {Call::kFlush, 0, 0, ""}; }
+Call Prefix(const char* text) { return {Call::kPrefix, 0, 0, text}; }
+
+struct Row {
+  const char* name;
+  std::vector<Call> calls;
+  std::string out;
+  std::string err = "";
+};
+
+void run(TestContext& t, const std::vector<Call>& calls) {
+  for (const Call& c : calls) {
+    switch (c.kind) {
+      case Call::kOperator: put_operator(t.ctx, c.op); break;
+      case Call::kNumber: put_number(t.ctx, c.value); break;
+      case Call::kLiteral: put_literal(t.ctx, c.text, c.value); break;
+      case Call::kText: write_text(t.ctx, c.text); break;
+      case Call::kFlush: flush_pending(t.ctx); break;
+      case Call::kPrefix: write_objective_prefix(t.ctx, c.text); break;
+    }
+  }
+}
+
+void check(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestContext t;
+    t.set_line(4);
+    run(t, row.calls);
+    EXPECT_EQ(t.out(), row.out);
+    EXPECT_EQ(t.err(), row.err);
+  }
+}
+
+TEST(TermWriter, FoldsReplacesAndLaysOut) {
+  check({
+      {"products of computed numbers, one term per line",
+       {Num(3), Op('*'), Text("x_1"), Op('+'), Num(2), Op('*'), Text("x_2"), Op(';'), Flush()},
+       "3.000000*x_1+\n2.000000*x_2;\n"},
+      {"a negative number brings its own sign",
+       {Text("x"), Op('+'), Num(-5), Op('*'), Text("y"), Op(';'), Flush()},
+       "x\n-5.000000*y;\n"},
+      {"folding runs left to right",
+       {Num(2), Op('*'), Num(3), Op('/'), Num(4), Op('*'), Text("x")},
+       "1.500000*x"},
+      {"a later operator replaces an unwritten one",
+       {Text("x"), Op('+'), Op('-'), Text("y")},
+       "x-y"},
+      {"the '+' after the last term gives way to the relation",
+       {Text("x"), Op('+'), Op('<'), Text("7")},
+       "x<7"},
+      {"a ';' is written with its line break before the next item",
+       {Text("x"), Op('<'), Num(4), Op(';'), Text("y")},
+       "x<4.000000;\ny"},
+      {"a '*' after a name is an ordinary operator",
+       {Text("x"), Op('*'), Num(3), Op('+'), Text("y")},
+       "x*3.000000+\ny"},
+      {"the ';' after a number stays pending",
+       {Num(2), Op('+'), Num(3), Op(';')},
+       "2.000000+\n3.000000"},
+      {"the blank after int",
+       {Text("int"), Op(' '), Text("y_1"), Op(';'), Flush()},
+       "int y_1;\n"},
+      {"zero keeps its '+'",
+       {Text("x"), Op('+'), Num(0), Op(';')},
+       "x+\n0.000000"},
+      {"negative zero is not negative but prints its sign",
+       {Text("x"), Op('+'), Num(-0.0), Flush()},
+       "x+\n-0.000000"},
+      {"nothing held back, nothing written", {Flush()}, ""},
+      {"one line break before a negative number",
+       {Text("x"), Op('+'), Num(-3), Flush()},
+       "x\n-3.000000"},
+      {"a '/' after a name does not fold",
+       {Text("x"), Op('/'), Num(2), Flush()},
+       "x/2.000000"},
+      {"nothing folds with text",
+       {Num(3), Op('/'), Text("2")},
+       "3.000000/2"},
+      {"of three operators in a row only the last",
+       {Text("x"), Op('+'), Op('-'), Op('<'), Text("7")},
+       "x<7"},
+      {"the blank after int gives way to an operator",
+       {Text("int"), Op(' '), Op('-'), Text("y")},
+       "int-y"},
+  });
+}
+
+TEST(TermWriter, KeepsRelationsAndSemicolons) {
+  check({
+      {"two-character relations are written whole",
+       {Text("x"), Op('+'), Text("y"), Op('+'), Op(kLessEqual), Text("4"), Op(';'), Flush()},
+       "x+\ny<=4;\n"},
+      {"'>=' before a number",
+       {Text("x"), Op(kGreaterEqual), Num(4), Flush()},
+       "x>=4.000000"},
+      {"a relation survives a following '-'",
+       {Text("x"), Op('>'), Op('-'), Text("3")},
+       "x>-3"},
+      {"a two-character relation survives a following '-'",
+       {Text("x"), Op(kLessEqual), Op('-'), Text("y")},
+       "x<=-y"},
+      {"'=' survives a following '+'",
+       {Text("x"), Op('='), Op('+'), Text("y")},
+       "x=+\ny"},
+      {"a relation still gives way to a relation",
+       {Text("x"), Op('<'), Op('='), Text("4")},
+       "x=4"},
+      {"a pending ';' is written before a sign",
+       {Text("x"), Op('<'), Text("1"), Op(';'), Op('-'), Text("y")},
+       "x<1;\n-y"},
+      {"a pending ';' is written before a relation",
+       {Text("x"), Op(';'), Op('<'), Text("y")},
+       "x;\n<y"},
+      {"a ';' on a pending ';' is one ';'",
+       {Text("x"), Op(';'), Op(';'), Flush()},
+       "x;\n"},
+      {"the ';' of a statement comes before the next objective prefix",
+       {Text("x"), Op('<'), Text("1"), Op(';'), Prefix("min: "), Text("y"), Op(';'), Flush()},
+       "x<1;\nmin: y;\n"},
+      {"a ',' is an operator like any other",
+       {Text("int"), Op(' '), Text("x"), Op(','), Text("y")},
+       "int x,y"},
+  });
+}
+
+TEST(TermWriter, WritesSignsAndCoefficientsInOrder) {
+  check({
+      {"'-' before a negative number becomes '+' and its size",
+       {Text("x"), Op('-'), Num(-3), Flush()},
+       "x+\n3.000000"},
+      {"...also before a product",
+       {Text("x"), Op('-'), Num(-3), Op('*'), Text("y")},
+       "x+\n3.000000*y"},
+      {"'-' before a positive number is kept",
+       {Text("x"), Op('-'), Num(3), Op('*'), Text("y")},
+       "x-3.000000*y"},
+      {"a number directly before text comes first",
+       {Num(3), Text("x")},
+       "3.000000x"},
+      {"...after its operator and sign",
+       {Text("x"), Op('+'), Num(-2), Text("y")},
+       "x\n-2.000000y"},
+      {"a deferred '*' followed by an operator is written after its number",
+       {Num(2), Op('*'), Op('+'), Text("y")},
+       "2.000000*+\ny"},
+      {"...and a deferred '/' before a relation",
+       {Num(6), Op('/'), Op('<'), Num(2), Flush()},
+       "6.000000/<2.000000"},
+  });
+}
+
+TEST(TermWriter, FoldsDivisionByZeroToZero) {
+  const std::string message = "tarnflux:m.ixm:4: an attempt to divide by zero: ";
+  check({
+      {"by zero",
+       {Num(1), Op('/'), Num(0), Text("x")},
+       "0.000000x",
+       message + "1.000000/0.000000"},
+      {"by a tiny negative number",
+       {Num(2), Op('/'), Num(-1e-16), Op(';')},
+       "0.000000",
+       message + "2.000000/-0.000000"},
+      {"literals fold the same way",
+       {Lit("3", 3), Op('/'), Lit("0", 0), Text("x")},
+       "0.000000x",
+       message + "3.000000/0.000000"},
+      {"1e-15 is a divisor", {Num(1e-15), Op('/'), Num(1e-15), Text("x")}, "1.000000x"},
+      {"-1e-15 is a divisor", {Num(1e-15), Op('/'), Num(-1e-15), Text("x")}, "-1.000000x"},
+  });
+}
+
+TEST(TermWriter, FoldsNumbersOfTheText) {
+  check({
+      {"a literal alone is written as it stands",
+       {Lit("2.5", 2.5), Text("y")},
+       "2.5y"},
+      {"...also before an operator",
+       {Text("x"), Op('<'), Lit("7", 7), Op(';'), Flush()},
+       "x<7;\n"},
+      {"...with points at either end",
+       {Lit(".5", 0.5), Op('+'), Lit("5.", 5), Op('*'), Text("x")},
+       ".5+\n5.*x"},
+      {"a literal and a computed number side by side multiply",
+       {Text("x"), Op(kGreaterEqual), Lit("2", 2), Num(40), Flush()},
+       "x>=80.000000"},
+      {"two literals side by side",
+       {Lit("2", 2), Lit("3", 3), Text("x")},
+       "6.000000x"},
+      {"a computed number and a literal",
+       {Num(3), Lit("2", 2), Text("x")},
+       "6.000000x"},
+      {"a computed number divided by a literal",
+       {Num(3), Op('/'), Lit("2", 2), Op(';')},
+       "1.500000"},
+      {"a literal times a computed number",
+       {Lit("2.5", 2.5), Op('*'), Num(3), Text("x")},
+       "7.500000x"},
+      {"a negative product after '+'",
+       {Text("x"), Op('+'), Lit("2", 2), Num(-4), Text("y")},
+       "x\n-8.000000y"},
+  });
+}
+
+TEST(TermWriter, SeparatesANumberFromANameThatCouldExtendIt) {
+  check({
+      {"literal then e", {Lit("2", 2), Text("e1")}, "2 e1"},
+      {"computed then e", {Num(3), Text("e1")}, "3.000000 e1"},
+      {"computed then E", {Num(3), Text("E1")}, "3.000000 E1"},
+      {"computed then a point", {Num(3), Text(".5x")}, "3.000000 .5x"},
+      {"computed then a digit", {Num(3), Text("3x")}, "3.000000 3x"},
+      {"literal then a digit", {Lit("2", 2), Text("3x")}, "2 3x"},
+      {"no blank before other names", {Lit("3", 3), Text("x")}, "3x"},
+      {"no blank after an operator", {Num(3), Op('*'), Text("e1")}, "3.000000*e1"},
+      {"no blank after a line break", {Num(3), Op('+'), Text("e1")}, "3.000000+\ne1"},
+      {"no blank after text", {Text("x"), Text("e1")}, "xe1"},
+  });
+}
+
+}  // namespace
