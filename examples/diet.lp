@@ -1,0 +1,20 @@
+energy ? protein ? calcium ? min: 0.250000portion_1+
+0.400000portion_2+
+0.900000portion_3+
+0.150000portion_4;
+80.000000portion_1+
+150.000000portion_2+
+110.000000portion_3+
+100.000000portion_4>=1800.000000;
+3.000000portion_1+
+8.000000portion_2+
+7.000000portion_3+
+2.000000portion_4>=55.000000;
+30.000000portion_1+
+300.000000portion_2+
+200.000000portion_3+
+10.000000portion_4>=800.000000;
+portion_1<=10.000000;
+portion_2<=4.000000;
+portion_3<=3.000000;
+portion_4<=8.000000;
