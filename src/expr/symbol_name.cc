@@ -30,7 +30,14 @@ bool read_symbol_name(Context& ctx, char*& cursor, const SymbolTable& constants,
       return true;
     }
     double value;
+    char* subscript = cursor;
     if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
+    if (cursor == subscript) {
+      // An empty name that has a value (`const: = 5`) evaluates without
+      // moving on, so `x[<]` would append suffixes without end.
+      report(ctx, "near %s: expected an index or ']' \n", start);
+      return false;
+    }
     add_index_suffix(flat, to_index_int(value));
     skip_blanks(cursor);
     if (*cursor == ',') ++cursor;

@@ -1,0 +1,94 @@
+// Hostile input: characters that no step of the expander handles, empty and
+// missing pieces of a model, and inputs that the fuzzer found to hang the
+// program. Each must end with a clear message (or none) and status 0 or 1.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_in_process.h"
+
+namespace {
+
+struct Row {
+  std::string model;  // read from standard input
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void expect_rows(const std::vector<Row>& rows, const std::vector<std::string>& args = {}) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.model);
+    Outcome o = run_in_process(args, row.model);
+    EXPECT_EQ(o.out, row.out);
+    EXPECT_EQ(o.err, row.err);
+    EXPECT_EQ(o.status, row.status);
+  }
+}
+
+TEST(HostileInput, StrayCharactersEndTheRunWhereverTheyStand) {
+  const std::string head = "index: i = 1:2\nvar: x\nvar: y[i]\nmax: ";
+  const std::string at = "tarnflux:(null):4: ";
+  std::vector<Row> rows;
+  for (char c : std::string(")]{}^")) {
+    const std::string rest = std::string(1, c) + " x";
+    const std::string message = at + "unexpected '" + c + "' near " + rest + "\n";
+    // First thing of an objective: only the prefix has been written.
+    rows.push_back({head + rest + "\n", "max: ", message, 1});
+    // Right after a construct: its last separator stays held back.
+    rows.push_back({head + "Sum([i]; y[i]) " + rest + "\n", "max: y_1+\ny_2", message, 1});
+  }
+  expect_rows(rows);
+}
+
+TEST(HostileInput, CommasAreOperatorsThatGiveWayLikeAnyOther) {
+  const std::string head = "index: i = 1:2\nvar: x\nvar: y[i]\nmax: ";
+  expect_rows({
+      {head + ", x\n", "max: ,x;\n", "", 0},
+      {head + "x,,y[1]\n", "max: x,y_1;\n", "", 0},
+      {head + "x, + y[1]\n", "max: x+\ny_1;\n", "", 0},
+      // The ',' left by each body is replaced by the separator, and the
+      // last separator by the statement's ';'.
+      {head + "Sum([i]; y[i],)\n", "max: y_1+\ny_2;\n", "", 0},
+  });
+}
+
+TEST(HostileInput, EmptyAndMissingPieces) {
+  const std::string at = "tarnflux:(null):1: ";
+  expect_rows({
+      {"", "", "", 0},
+      {"\n\n# only comments\n;\n", "", "", 0},
+      // Keywords alone only switch sections; no objective, nothing written.
+      {"const:\nindex:\ndata:\nvar:\ninput:\nmax:\ns.t.\nmin:\n", "", "", 0},
+      {"var: x\ns.t. x < 1\n", "", "", 0},
+      {"max:\n# nothing follows\n", "", "", 0},
+      {"var: x\nmax: x\ns.t.\n\nmin:\n", "max: x;\n", "", 0},
+      {"debug:\n", "Indexes:\nConstants:\nVariables:\n", "", 1},
+      // Empty brackets and braces where something is needed.
+      {"max: ()\n", "max: ", at + "unexpected end of expression near \n", 1},
+      {"max: Sum([]; x)\n", "max: ", at + "undeclared index in function near \n", 1},
+      {"max: If(; x)\n", "max: ", at + "cannot evaluate symbol \n", 1},
+      {"const: c[1:2] = {}\n", "", at + "unexpected end of expression near \n", 1},
+      {"const: c[]\n", "", at + "expected index near \n", 1},
+      // The model takes all of standard input: the value of a is missing.
+      {"const: a\nmax: a x\n", "", "tarnflux:(null):1: (null): data input error\n", 1},
+  });
+}
+
+TEST(HostileInput, EmptyNameWithAValueCannotStandForASubscript) {
+  // A constant or index may have the empty name; reading it takes no
+  // character, so a subscript list made of it must not be read forever.
+  expect_rows({
+      {"const: = 5\nmax: x[<] + y;\n",
+       "max: ", "tarnflux:(null):2: near x[<] + y;: expected an index or ']' \n", 1},
+      {"const: = 5\nmax: x[2 <];\n",
+       "max: ", "tarnflux:(null):2: near x[2 <];: expected an index or ']' \n", 1},
+      {"max: Sum([ = 1:1]; x[<]);\n",
+       "max: ", "tarnflux:(null):1: near x[<]: expected an index or ']' \n", 1},
+      // Where it is not read in a subscript, the empty name is harmless.
+      {"const: = 5\nvar: x\nmax: x[] + (2);\n", "max: x+\n2.000000;\n", "", 0},
+  });
+}
+
+}  // namespace
