@@ -1,6 +1,9 @@
 #include "driver/driver.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
+
+#include <new>
 
 #include "data/data_input.h"
 #include "driver/context.h"
@@ -54,6 +57,50 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
   return run(ctx) ? 0 : 1;
 }
 
+int translate(Context& ctx, const std::vector<std::string>& args) {
+  try {
+    return parse_command_line(ctx, args);
+  } catch (const std::bad_alloc&) {
+    // The tables report an exhausted heap where it happens; any other
+    // allocation that fails ends the run here, its size unknown.
+    report_plain(ctx, "Out of memory (%li)\n", 0L);
+    return 1;
+  }
+}
+
+struct Job {
+  Context* ctx;
+  const std::vector<std::string>* args;
+  int status;
+};
+
+void* run_job(void* data) {
+  Job* job = static_cast<Job*>(data);
+  job->status = translate(*job->ctx, *job->args);
+  return nullptr;
+}
+
+// A statement may nest brackets some ten thousand deep, each level one more
+// level of recursion, so the run takes place on a thread of its own with
+// room for that; the caller waits. Without such a thread the caller's own
+// stack serves.
+int run_on_large_stack(Context& ctx, const std::vector<std::string>& args) {
+  constexpr size_t kStackSize = size_t{64} << 20;
+  Job job{&ctx, &args, 1};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) == 0) {
+    pthread_t thread;
+    bool started = pthread_attr_setstacksize(&attributes, kStackSize) == 0 &&
+                   pthread_create(&thread, &attributes, run_job, &job) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) {
+      pthread_join(thread, nullptr);
+      return job.status;
+    }
+  }
+  return translate(ctx, args);
+}
+
 }  // namespace
 
 void usage(Context& ctx) {
@@ -84,7 +131,7 @@ bool run(Context& ctx) {
 
 int tarnflux_main(Context& ctx, const std::vector<std::string>& args) {
   if (!args.empty()) ctx.program_name = base_name(args[0].c_str());
-  int status = parse_command_line(ctx, args);
+  int status = run_on_large_stack(ctx, args);
   // The lp model is complete only once it is on disk: a failed write fails
   // the run, also when the translation itself succeeded.
   if (ctx.model_output != nullptr) {
