@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "expr/expression_plans.h"
 #include "expr/symbol_name.h"
 #include "input/line_file.h"
 #include "input/streams.h"
 #include "output/expander.h"
+#include "output/name_cache.h"
 #include "output/term_writer.h"
 #include "symbols/index_list.h"
 #include "symbols/symbol_table.h"
@@ -39,6 +41,8 @@ struct Context {
 
   TermWriter writer;
   ExpanderState expander;
+  NameCache name_cache;
+  ExpressionPlans plans;
   NamePool names;
 
   // Combinations that index groups may still step through. Unlimited for the

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -42,6 +43,14 @@ size_t decimal_prefix(std::string_view text, size_t& digits) {
 }  // namespace
 
 size_t format_fixed(double v, char* buffer) {
+  // Whole numbers, the usual coefficients and bounds, need no rounding:
+  // their digits and ".000000" are exactly what "%f" writes.
+  if (v >= -1e15 && v <= 1e15 && v == static_cast<double>(static_cast<long long>(v)) &&
+      !(v == 0 && std::signbit(v))) {
+    char* end = std::to_chars(buffer, buffer + kFixedBufferSize, static_cast<long long>(v)).ptr;
+    memcpy(end, ".000000", 7);
+    return static_cast<size_t>(end + 7 - buffer);
+  }
   auto result = std::to_chars(buffer, buffer + kFixedBufferSize, v, std::chars_format::fixed, 6);
   return static_cast<size_t>(result.ptr - buffer);
 }
@@ -90,4 +99,41 @@ bool scan_number(const char* text, double& value) {
   if (std::isinf(v)) return false;
   value = v;
   return true;
+}
+
+size_t format_index_suffix(char* out, int value) {
+  // Runs once per subscript of every name written: the digits go straight
+  // to their places, two at a time, from the last.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  size_t digits = magnitude < 10           ? 1
+                  : magnitude < 100        ? 2
+                  : magnitude < 1000       ? 3
+                  : magnitude < 10000      ? 4
+                  : magnitude < 100000     ? 5
+                  : magnitude < 1000000    ? 6
+                  : magnitude < 10000000   ? 7
+                  : magnitude < 100000000  ? 8
+                  : magnitude < 1000000000 ? 9
+                                           : 10;
+  size_t n = 1 + (value < 0 ? 1 : 0) + digits;
+  out[0] = '_';
+  if (value < 0) out[1] = '-';
+  char* p = out + n;
+  while (magnitude >= 100) {
+    unsigned pair = magnitude % 100;
+    magnitude /= 100;
+    *--p = kPairs[2 * pair + 1];
+    *--p = kPairs[2 * pair];
+  }
+  if (magnitude >= 10) {
+    *--p = kPairs[2 * magnitude + 1];
+    *--p = kPairs[2 * magnitude];
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  return n;
 }

@@ -25,3 +25,8 @@ bool is_plain_number(std::string_view text);
 // forms "%lf" also takes (inf, nan, hexadecimal: any text beginning "0x")
 // and values too large for a double are refused: false then.
 bool scan_number(const char* text, double& value);
+
+// Writes the subscript suffix "_%i" of `value` at `out`, which has room for
+// kSuffixSize characters; returns the number written.
+inline constexpr size_t kSuffixSize = 12;
+size_t format_index_suffix(char* out, int value);

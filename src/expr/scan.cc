@@ -28,15 +28,11 @@ void report_unclosed(Context& ctx, char* open) {
 
 }  // namespace
 
-char* match_bracket(Context& ctx, char* open) {
+char* find_closing_bracket(char* open) {
   // A depth count instead of recursion: a line of nested brackets costs no
-  // stack. The positions are only gathered again when a bracket is missing.
+  // stack.
   size_t depth = 0;
-  for (char* p = open + 1;; ++p) {
-    if (*p == '\0') {
-      report_unclosed(ctx, open);
-      return nullptr;
-    }
+  for (char* p = open + 1; *p != '\0'; ++p) {
     if (is_opening(*p)) {
       ++depth;
     } else if (is_closing(*p)) {
@@ -44,6 +40,14 @@ char* match_bracket(Context& ctx, char* open) {
       --depth;
     }
   }
+  return nullptr;
+}
+
+char* match_bracket(Context& ctx, char* open) {
+  char* close = find_closing_bracket(open);
+  // The positions of the open brackets are gathered only when one is missing.
+  if (close == nullptr) report_unclosed(ctx, open);
+  return close;
 }
 
 std::string_view take_token(char*& cursor, const CharSet& delimiters) {

@@ -53,6 +53,9 @@ inline void skip_blanks(char*& cursor) {
 // bracket left open, the innermost first.
 char* match_bracket(Context& ctx, char* open);
 
+// The same without messages: null when the bracket is not closed.
+char* find_closing_bracket(char* open);
+
 // Skips blanks, then takes the text up to the first delimiter (or the end)
 // with blanks trimmed from its end; the cursor stays on the delimiter. The
 // token is a view into the text.

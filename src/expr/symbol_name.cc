@@ -1,20 +1,16 @@
 #include "expr/symbol_name.h"
 
-#include <charconv>
-
 #include "expr/evaluator.h"
 #include "expr/scan.h"
 #include "input/diagnostics.h"
 
 void add_index_suffix(std::string& name, int value) {
-  char suffix[16];
-  suffix[0] = '_';
-  auto end = std::to_chars(suffix + 1, suffix + sizeof suffix, value).ptr;
-  name.append(suffix, static_cast<size_t>(end - suffix));
+  char suffix[kSuffixSize];
+  name.append(suffix, format_index_suffix(suffix, value));
 }
 
 bool read_symbol_name(Context& ctx, char*& cursor, const SymbolTable& constants,
-                      IndexList indexes, std::string& flat) {
+                      IndexList indexes, std::string& flat, std::vector<SubscriptSpan>* spans) {
   char* start = cursor;
   flat.assign(take_token(cursor, kNameDelimiters));
   if (*cursor != '[') return true;
@@ -29,16 +25,17 @@ bool read_symbol_name(Context& ctx, char*& cursor, const SymbolTable& constants,
       ++cursor;
       return true;
     }
+    char* begin = cursor;
     double value;
-    char* subscript = cursor;
     if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
-    if (cursor == subscript) {
+    if (cursor == begin) {
       // An empty name that has a value (`const: = 5`) evaluates without
       // moving on, so `x[<]` would append suffixes without end.
       report(ctx, "near %s: expected an index or ']' \n", start);
       return false;
     }
     add_index_suffix(flat, to_index_int(value));
+    if (spans != nullptr) spans->push_back(SubscriptSpan{begin, cursor});
     skip_blanks(cursor);
     if (*cursor == ',') ++cursor;
   }

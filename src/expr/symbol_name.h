@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expr/numbers.h"
 #include "symbols/index_list.h"
 #include "symbols/symbol_table.h"
 
@@ -34,12 +35,20 @@ class ScratchName {
   std::string* text_;
 };
 
+// Where one subscript's text begins and where its evaluation stopped.
+struct SubscriptSpan {
+  char* begin;
+  char* end;
+};
+
 // Reads the name at the cursor and evaluates its subscripts with the given
 // tables; `flat` receives the flat name. The cursor ends just past the ']',
-// or on the delimiter that ended a name without subscripts. False after a
-// message.
+// or on the delimiter that ended a name without subscripts. When `spans` is
+// given it receives the text of each subscript. False after a message.
 bool read_symbol_name(Context& ctx, char*& cursor, const SymbolTable& constants,
-                      IndexList indexes, std::string& flat);
+                      IndexList indexes, std::string& flat,
+                      std::vector<SubscriptSpan>* spans = nullptr);
 
 // Appends "_%i" of `value` to the name.
 void add_index_suffix(std::string& name, int value);
+

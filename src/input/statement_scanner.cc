@@ -23,6 +23,7 @@ bool next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword
   char* line = ctx.line_buffer.data();
   for (;;) {
     if (read_logical_line(ctx, *ctx.model_input, line, kLogicalLineSize) == nullptr) return false;
+    clear_plans(ctx.plans);  // they describe the text that was in the buffer
     char* p = line;
     skip_blanks(p);
     if (*p == '\0' || *p == ';' || *p == '#') continue;  // blank or comment line

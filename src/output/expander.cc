@@ -7,6 +7,7 @@
 #include "expr/symbol_name.h"
 #include "input/diagnostics.h"
 #include "input/statement_scanner.h"
+#include "output/name_cache.h"
 #include "output/term_writer.h"
 #include "symbols/index_groups.h"
 
@@ -19,7 +20,6 @@ constexpr Keyword kExpressionKeywords[] = {
     {"If", kIf}, {"Sum", kSum}, {"ForAll", kForAll}, {"int", kInt}};
 
 constexpr CharSet kOperatorChars{"+-*/=<>;"};
-constexpr CharSet kLiteralStart{".0123456789"};
 
 IndexList current_list(Context& ctx) { return whole_list(ctx.expander.current); }
 
@@ -94,30 +94,35 @@ bool expand_parenthesised(Context& ctx, char*& cursor, bool& written) {
 // A name: literal text, a constant, a bound index or a variable.
 bool expand_name(Context& ctx, char*& cursor, bool& written) {
   ScratchName scratch(ctx.names);
-  std::string& flat = scratch.text();
-  if (!read_symbol_name(ctx, cursor, ctx.constants, current_list(ctx), flat)) return false;
+  std::string_view flat;
+  NameSite* site = read_name_at(ctx, cursor, scratch.text(), flat);
+  if (site == nullptr) return false;
   release_queued(ctx);
-  double value;
-  if (flat.empty() || kLiteralStart.contains(flat[0])) {
-    // Text of the model such as `3`, `2.5` or `3x`; plain numbers among
-    // them may fold with a neighbouring number.
-    if (is_plain_number(flat) && parse_number_run(flat, value)) {
-      put_literal(ctx, flat, value);
-    } else {
+  switch (site->kind) {
+    case NameSite::Kind::kNumber:
+      // A plain number of the text may fold with a neighbouring number.
+      put_literal(ctx, flat, site->number);
+      break;
+    case NameSite::Kind::kText:  // such as `3x`: written as it stands
       write_text(ctx, flat);
-    }
-  } else if (const Symbol* constant = find_symbol(ctx.constants, flat);
-             constant != nullptr && constant->has_value) {
-    put_number(ctx, constant->value);
-  } else if (const IndexVar* index = find_index(current_list(ctx), flat);
-             index != nullptr && index->bound) {
-    put_number(ctx, index->value);
-  } else {
-    if (!ctx.quiet && find_symbol(ctx.variables, flat) == nullptr) {
-      report(ctx, "%s: undeclared variable\n", flat.c_str());
-    }
-    write_text(ctx, flat);
-    if (flat == "int") put_operator(ctx, ' ');  // `int@y`: '@' ends a name, not a word
+      break;
+    case NameSite::Kind::kName:
+      if (const Symbol* constant =
+              site->maybe_constant ? find_symbol(ctx.constants, flat, site->constant_hint) : nullptr;
+          constant != nullptr && constant->has_value) {
+        put_number(ctx, constant->value);
+      } else if (const IndexVar* index =
+                     site->maybe_index ? find_index(current_list(ctx), flat) : nullptr;
+                 index != nullptr && index->bound) {
+        put_number(ctx, index->value);
+      } else {
+        if (!ctx.quiet && find_symbol(ctx.variables, flat, site->variable_hint) == nullptr) {
+          report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
+        }
+        write_text(ctx, flat);
+        if (flat == "int") put_operator(ctx, ' ');  // `int@y`: '@' ends a name, not a word
+      }
+      break;
   }
   written = true;
   return true;
@@ -207,6 +212,7 @@ bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char sep
 
 // A word: a keyword of the expression language, or the start of a name.
 bool expand_word(Context& ctx, char*& cursor, const char* start, bool& written) {
+  if (is_known_name(ctx, cursor)) return expand_name(ctx, cursor, written);
   char* end = cursor;
   while (!kWordDelimiters.contains(*end)) ++end;
   size_t position;

@@ -3,6 +3,7 @@
 #include "driver/context.h"
 #include "input/statement_scanner.h"
 #include "output/expander.h"
+#include "output/name_cache.h"
 #include "output/term_writer.h"
 
 bool model_phase(Context& ctx, char* cursor, int section) {
@@ -15,6 +16,7 @@ bool model_phase(Context& ctx, char* cursor, int section) {
     if (expands && !rest_is_empty(cursor)) {
       if (section == kMaximise) write_objective_prefix(ctx, "max: ");
       if (section == kMinimise) write_objective_prefix(ctx, "min: ");
+      clear_name_cache(ctx.name_cache);
       if (!expand_statement(ctx, cursor, written)) return false;
     }
     if (written) put_operator(ctx, ';');

@@ -69,7 +69,7 @@ bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
     do {
       if (!ranges_nonempty(own, n)) continue;
       flat.assign(name);
-      for (const IndexVar& index : own) add_index_suffix(flat, index.value);
+      for (const IndexVar& index : own) flat.append(index_suffix(index));
       Symbol entry = symbol_new(flat);
       if (brace != nullptr) {
         // One value per entry; the last one serves every entry after it,
@@ -87,7 +87,7 @@ bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
           return false;
         }
       }
-      if (!symbol_append(ctx, target, entry)) return false;
+      if (!symbol_append(ctx, target, entry, name.size(), static_cast<int>(n))) return false;
     } while (next_indexes(ctx, constants, own, n));
   }
   if (brace != nullptr) {

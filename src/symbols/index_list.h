@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "expr/numbers.h"
 #include "input/streams.h"
 
 struct IndexVar {
@@ -19,7 +21,22 @@ struct IndexVar {
   bool has_texts = false;
   std::string low_text;   // evaluated each time the index is started
   std::string high_text;  // the same text as low_text for a single value
+
+  // The suffix "_%i" of `value`, kept for the flat names that read it.
+  mutable char suffix[kSuffixSize] = {};
+  mutable uint8_t suffix_size = 0;
+  mutable int suffix_of = 0;
 };
+
+// The suffix "_%i" of the index's value, formatted again only after the
+// value has changed: one name or another reads it in every combination.
+inline std::string_view index_suffix(const IndexVar& index) {
+  if (index.suffix_size == 0 || index.suffix_of != index.value) {
+    index.suffix_size = static_cast<uint8_t>(format_index_suffix(index.suffix, index.value));
+    index.suffix_of = index.value;
+  }
+  return std::string_view(index.suffix, index.suffix_size);
+}
 
 // A stack of entries; its back is the top, the last index in text order.
 using IndexStack = std::vector<IndexVar>;

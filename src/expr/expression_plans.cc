@@ -1,0 +1,137 @@
+#include "expr/expression_plans.h"
+
+#include "driver/context.h"
+#include "expr/evaluator.h"
+#include "expr/numbers.h"
+#include "expr/scan.h"
+
+namespace {
+
+bool is_operator(char c) { return c == '*' || c == '+' || c == '-' || c == '/'; }
+
+bool in_buffer(const Context& ctx, const char* text) {
+  const char* buffer = ctx.line_buffer.data();
+  return text >= buffer && text < buffer + ctx.line_buffer.size();
+}
+
+// Reads the expression from `p` as the evaluator does, without evaluating:
+// the plan's number, or -1 when an operand is none that a plan can hold (a
+// subscripted name). The text ends at its terminator, as it did when it was
+// evaluated.
+int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes, char*& end) {
+  ExpressionPlans& plans = ctx.plans;
+  std::vector<PlanStep> steps;
+  std::vector<IndexCheck> checks;
+  for (;;) {
+    skip_blanks(p);
+    PlanStep step{PlanStep::Kind::kNumber, 0, 0.0, 0, 0};
+    if (*p == '(') {
+      char* close = find_closing_bracket(p);
+      if (close == nullptr) return -1;
+      char* inner_end;
+      int part;
+      {
+        TemporaryCut cut(close);
+        part = learn(ctx, p + 1, constants, indexes, inner_end);
+      }
+      if (part < 0) return -1;
+      const Plan& inner = plans.plans[static_cast<size_t>(part)];
+      checks.insert(checks.end(), plans.checks.begin() + inner.first_check,
+                    plans.checks.begin() + inner.first_check + inner.check_count);
+      step.kind = PlanStep::Kind::kPart;
+      step.part = static_cast<uint32_t>(part);
+      p = close + 1;
+    } else if (*p == '.' || (*p >= '0' && *p <= '9')) {
+      char* run = p;
+      while (*p != '\0' && kNumberChars.contains(*p)) ++p;
+      if (!parse_number_run(std::string_view(run, static_cast<size_t>(p - run)), step.number)) {
+        return -1;
+      }
+    } else {
+      std::string_view name = take_token(p, kNameDelimiters);
+      if (*p == '[') return -1;
+      if (const Symbol* constant = find_symbol(constants, name);
+          constant != nullptr && constant->has_value) {
+        step.number = constant->value;
+      } else if (const IndexVar* index = find_index(indexes, name);
+                 index != nullptr && index->bound) {
+        step.kind = PlanStep::Kind::kIndex;
+        step.entry = static_cast<uint32_t>(index - indexes.stack->data());
+        checks.push_back(IndexCheck{step.entry, name});
+      } else {
+        return -1;
+      }
+    }
+    skip_blanks(p);
+    if (is_operator(*p)) {
+      step.op = *p++;
+      steps.push_back(step);
+      continue;
+    }
+    steps.push_back(step);
+    break;
+  }
+  end = p;
+  Plan plan{static_cast<uint32_t>(plans.steps.size()), static_cast<uint32_t>(steps.size()),
+            static_cast<uint32_t>(plans.checks.size()), static_cast<uint32_t>(checks.size()),
+            p,
+            &constants,
+            indexes.stack,
+            indexes.count,
+            constants.size()};
+  plans.steps.insert(plans.steps.end(), steps.begin(), steps.end());
+  plans.checks.insert(plans.checks.end(), checks.begin(), checks.end());
+  plans.plans.push_back(plan);
+  return static_cast<int>(plans.plans.size() - 1);
+}
+
+}  // namespace
+
+void clear_plans(ExpressionPlans& plans) {
+  for (uint32_t place : plans.used) plans.plan_at[place] = 0;
+  plans.used.clear();
+  plans.plans.clear();
+  plans.steps.clear();
+  plans.checks.clear();
+}
+
+const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constants,
+                      IndexList indexes) {
+  ExpressionPlans& plans = ctx.plans;
+  if (plans.used.empty() || !in_buffer(ctx, text)) return nullptr;
+  int32_t known = plans.plan_at[static_cast<size_t>(text - ctx.line_buffer.data())];
+  if (known <= 0) return nullptr;
+  Plan& plan = plans.plans[static_cast<size_t>(known - 1)];
+  if (plan.constants != &constants || plan.stack != indexes.stack ||
+      plan.stack_count != indexes.count) {
+    return nullptr;
+  }
+  const IndexCheck* checks = plans.checks.data() + plan.first_check;
+  for (uint32_t i = 0; i < plan.check_count; ++i) {
+    if ((*plan.stack)[checks[i].entry].name != checks[i].name) return nullptr;
+  }
+  // A constant with a value appended since, under the name of one of the
+  // plan's indexes, would now be read in the index's place.
+  for (; plan.constants_seen < constants.size(); ++plan.constants_seen) {
+    const Symbol& added = constants.at(plan.constants_seen);
+    for (uint32_t i = 0; i < plan.check_count; ++i) {
+      if (added.has_value && added.name == checks[i].name) return nullptr;
+    }
+  }
+  return &plan;
+}
+
+void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constants,
+                IndexList indexes) {
+  ExpressionPlans& plans = ctx.plans;
+  if (!in_buffer(ctx, text)) return;
+  size_t place = static_cast<size_t>(text - ctx.line_buffer.data());
+  if (plans.plan_at.empty()) plans.plan_at.assign(ctx.line_buffer.size(), 0);
+  if (plans.plan_at[place] < 0) return;  // learnt already that it cannot be planned
+  char* learnt_end;
+  int plan = learn(ctx, text, constants, indexes, learnt_end);
+  if (plans.plan_at[place] == 0) plans.used.push_back(static_cast<uint32_t>(place));
+  // What keeps an expression from a plan (a subscripted operand) stays for
+  // the statement; an expression that is planned is found again by its place.
+  plans.plan_at[place] = plan >= 0 && learnt_end == end ? plan + 1 : -1;
+}

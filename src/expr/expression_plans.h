@@ -1,0 +1,65 @@
+// What the evaluator learns about an expression of the statement the first
+// time it evaluates it: its operands in order (numbers, constants with a
+// value, bound indexes, parenthesised parts) and its operators. A formula of
+// a declaration or a body is evaluated once per combination of its indexes;
+// with a plan, the later evaluations skip reading the text and looking the
+// names up, and fold the operands exactly as the text would.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "symbols/index_list.h"
+#include "symbols/symbol_table.h"
+
+struct Context;
+
+struct PlanStep {
+  enum class Kind : uint8_t { kNumber, kIndex, kPart };
+  Kind kind;
+  char op;               // the operator after this operand; 0 after the last
+  double number;         // kNumber: a number, or a constant that has a value
+  uint32_t entry;        // kIndex: the index's place on the list's stack
+  uint32_t part;         // kPart: the plan of the parenthesised part
+};
+
+// An index the plan reads: it must still be the one its name finds.
+struct IndexCheck {
+  uint32_t entry;
+  std::string_view name;
+};
+
+struct Plan {
+  uint32_t first_step;
+  uint32_t step_count;
+  uint32_t first_check;             // the indexes of the plan and of its parts
+  uint32_t check_count;
+  char* end;                        // where the evaluation stops
+  const SymbolTable* constants;     // the tables it was learnt with
+  const IndexStack* stack;
+  size_t stack_count;
+  size_t constants_seen;            // entries of `constants` checked so far
+};
+
+struct ExpressionPlans {
+  std::vector<int32_t> plan_at;  // per place of the statement buffer: plan number + 1,
+                                 // or -1 when the expression there cannot be planned
+  std::vector<uint32_t> used;    // places that hold a plan
+  std::vector<Plan> plans;
+  std::vector<PlanStep> steps;
+  std::vector<IndexCheck> checks;
+};
+
+// Forgets every plan: the statement buffer holds a new statement.
+void clear_plans(ExpressionPlans& plans);
+
+// The plan learnt for the expression at `text` with these tables, if there
+// is one and it still holds, else null.
+const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constants,
+                      IndexList indexes);
+
+// Learns a plan for the expression evaluated from `text` to `end`, when all
+// its operands can be planned.
+void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constants,
+                IndexList indexes);

@@ -1,0 +1,191 @@
+#include "output/name_cache.h"
+
+#include <cstring>
+
+#include "driver/context.h"
+#include "expr/evaluator.h"
+#include "expr/numbers.h"
+#include "expr/scan.h"
+
+namespace {
+
+constexpr CharSet kLiteralStart{".0123456789"};
+
+IndexList current_list(Context& ctx) { return whole_list(ctx.expander.current); }
+
+// A subscript whose value cannot change from one combination to the next
+// (a number, or a constant: the tables are complete in the model phase), or
+// that is a bound index by itself, needs no evaluation.
+SubscriptPart learn_part(Context& ctx, const SubscriptSpan& span) {
+  SubscriptPart part{SubscriptPart::Kind::kExpression, 0, 0, span.begin};
+  char* p = span.begin;
+  if (*p == '.' || (*p >= '0' && *p <= '9')) {
+    char* run = p;
+    while (*p != '\0' && kNumberChars.contains(*p)) ++p;
+    double value;
+    char* after = p;
+    skip_blanks(after);
+    if (after == span.end &&
+        parse_number_run(std::string_view(run, static_cast<size_t>(p - run)), value)) {
+      part.kind = SubscriptPart::Kind::kFixed;
+      part.value = to_index_int(value);
+    }
+    return part;
+  }
+  std::string_view token = take_token(p, kNameDelimiters);
+  if (token.empty() || *p == '[') return part;
+  skip_blanks(p);
+  if (p != span.end) return part;
+  if (const Symbol* constant = find_symbol(ctx.constants, token);
+      constant != nullptr && constant->has_value) {
+    part.kind = SubscriptPart::Kind::kFixed;
+    part.value = to_index_int(constant->value);
+  } else if (const IndexVar* index = find_index(current_list(ctx), token);
+             index != nullptr && index->bound) {
+    part.kind = SubscriptPart::Kind::kIndex;
+    part.entry = static_cast<uint32_t>(index - ctx.expander.current.data());
+  }
+  return part;
+}
+
+// What the name read from `start` to `end` is; its subscripts are learnt
+// only when the site is kept.
+NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
+  NameCache& cache = ctx.name_cache;
+  NameSite site{};
+  site.end = end;
+  char* p = start;
+  site.base = take_token(p, kNameDelimiters);
+  site.first_part = static_cast<uint32_t>(cache.parts.size());
+  site.part_count = static_cast<uint32_t>(cache.spans.size());
+  if (keep) {
+    for (const SubscriptSpan& span : cache.spans) cache.parts.push_back(learn_part(ctx, span));
+  }
+  // The flat name's first character decides whether it is literal text;
+  // the terminator counts as one of the literal characters.
+  char first = !site.base.empty() ? site.base[0] : site.part_count > 0 ? '_' : '\0';
+  site.fits = site.base.size() + site.part_count * kSuffixSize <= NameSite::kTextSize;
+  // The tables are complete and the list holds the same indexes whenever
+  // this place is read, so what cannot match now never will.
+  site.maybe_constant = !keep || may_hold_names_of(ctx.constants, site.base);
+  site.maybe_index = !keep;
+  for (const IndexVar& index : ctx.expander.current) {
+    std::string_view name = index.name;
+    if (name.substr(0, site.base.size()) == site.base &&
+        (name.size() == site.base.size() || name[site.base.size()] == '_')) {
+      site.maybe_index = true;
+    }
+  }
+  if (site.fits) site.base.copy(site.text, site.base.size());
+  if (!kLiteralStart.contains(first)) {
+    site.kind = NameSite::Kind::kName;
+  } else if (site.part_count == 0 && is_plain_number(site.base) &&
+             parse_number_run(site.base, site.number)) {
+    site.kind = NameSite::Kind::kNumber;
+  } else {
+    site.kind = NameSite::Kind::kText;
+  }
+  return site;
+}
+
+// The value of one subscript in the current combination; false after the
+// evaluator's message.
+bool part_value(Context& ctx, const SubscriptPart& part, int& value) {
+  switch (part.kind) {
+    case SubscriptPart::Kind::kFixed:
+      value = part.value;
+      return true;
+    case SubscriptPart::Kind::kIndex:
+      // Rounded like any subscript value: -2 gives -1.
+      value = to_index_int(ctx.expander.current[part.entry].value);
+      return true;
+    case SubscriptPart::Kind::kExpression: {
+      char* text = part.text;
+      double v;
+      if (!eval_expr(ctx, text, ctx.constants, current_list(ctx), v)) return false;
+      value = to_index_int(v);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
+            std::string_view& flat) {
+  const SubscriptPart* parts = ctx.name_cache.parts.data() + site.first_part;
+  if (site.fits) {
+    size_t n = site.base.size();
+    for (uint32_t i = 0; i < site.part_count; ++i) {
+      if (parts[i].kind == SubscriptPart::Kind::kIndex &&
+          ctx.expander.current[parts[i].entry].value >= 0) {
+        // A subscript of a value that is not negative is that value: the
+        // index's own suffix serves. A fixed-size copy: the text has room
+        // for a whole suffix buffer.
+        const IndexVar& index = ctx.expander.current[parts[i].entry];
+        size_t size = index_suffix(index).size();
+        memcpy(site.text + n, index.suffix, kSuffixSize);
+        n += size;
+        continue;
+      }
+      int value;
+      if (!part_value(ctx, parts[i], value)) return false;
+      n += format_index_suffix(site.text + n, value);
+    }
+    flat = std::string_view(site.text, n);
+  } else {
+    scratch.assign(site.base);
+    for (uint32_t i = 0; i < site.part_count; ++i) {
+      int value;
+      if (!part_value(ctx, parts[i], value)) return false;
+      add_index_suffix(scratch, value);
+    }
+    flat = scratch;
+  }
+  cursor = site.end;
+  return true;
+}
+
+}  // namespace
+
+void clear_name_cache(NameCache& cache) {
+  for (uint32_t place : cache.used) cache.site_at[place] = 0;
+  cache.used.clear();
+  cache.sites.clear();
+  cache.parts.clear();
+}
+
+bool is_known_name(const Context& ctx, const char* cursor) {
+  const NameCache& cache = ctx.name_cache;
+  const char* buffer = ctx.line_buffer.data();
+  return !cache.site_at.empty() && cursor >= buffer &&
+         cursor < buffer + ctx.line_buffer.size() && cache.site_at[static_cast<size_t>(cursor - buffer)] != 0;
+}
+
+NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::string_view& flat) {
+  NameCache& cache = ctx.name_cache;
+  char* buffer = ctx.line_buffer.data();
+  // Only places of the statement buffer are remembered.
+  bool keep = cursor >= buffer && cursor < buffer + ctx.line_buffer.size();
+  size_t place = keep ? static_cast<size_t>(cursor - buffer) : 0;
+  if (keep) {
+    if (cache.site_at.empty()) cache.site_at.assign(ctx.line_buffer.size(), 0);
+    if (int32_t known = cache.site_at[place]; known != 0) {
+      NameSite& site = cache.sites[static_cast<size_t>(known - 1)];
+      return replay(ctx, site, cursor, scratch, flat) ? &site : nullptr;
+    }
+  }
+  char* start = cursor;
+  cache.spans.clear();
+  if (!read_symbol_name(ctx, cursor, ctx.constants, current_list(ctx), scratch, &cache.spans)) {
+    return nullptr;
+  }
+  flat = scratch;
+  if (!keep) {
+    cache.passing = learn_site(ctx, start, cursor, false);
+    return &cache.passing;
+  }
+  cache.sites.push_back(learn_site(ctx, start, cursor, true));
+  cache.site_at[place] = static_cast<int32_t>(cache.sites.size());
+  cache.used.push_back(static_cast<uint32_t>(place));
+  return &cache.sites.back();
+}

@@ -1,0 +1,62 @@
+// What the expander learns about a name the first time it reads it at one
+// place of a statement: where it ends, what kind of item it is, and how
+// each subscript gets its value. A body is expanded once per combination of
+// its indexes; with this the later combinations build the flat name without
+// reading the name's text again, and guess the entry it names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expr/symbol_name.h"
+#include "symbols/symbol_table.h"
+
+struct Context;
+
+struct SubscriptPart {
+  enum class Kind : uint8_t { kFixed, kIndex, kExpression };
+  Kind kind;
+  int value;        // kFixed: a number, or a constant that has a value
+  uint32_t entry;   // kIndex: the bound index's place on the expander's list
+  char* text;       // kExpression: evaluated again each time
+};
+
+struct NameSite {
+  enum class Kind : uint8_t { kText, kNumber, kName };
+  static constexpr size_t kTextSize = 96;
+  Kind kind;            // literal text, a plain number of the text, or a name to look up
+  bool fits;            // the flat name is built in `text`, after the base kept there
+  bool maybe_constant;  // some constant could have a name read here
+  bool maybe_index;     // some index of the list could have a name read here
+  char text[kTextSize];
+  char* end;            // just past the name and its subscripts
+  std::string_view base;
+  double number;        // kNumber: its value
+  uint32_t first_part;
+  uint32_t part_count;
+  LookupHint constant_hint;
+  LookupHint variable_hint;
+};
+
+struct NameCache {
+  std::vector<int32_t> site_at;  // per place of the statement buffer: site number + 1
+  std::vector<uint32_t> used;    // places that hold a site
+  std::vector<NameSite> sites;
+  std::vector<SubscriptPart> parts;
+  std::vector<SubscriptSpan> spans;  // scratch for learning
+  NameSite passing{};                // a name read outside the statement buffer
+};
+
+// Forgets every place: the statement buffer holds a new statement.
+void clear_name_cache(NameCache& cache);
+
+// True when a name was read at the cursor before: the word there is no
+// keyword.
+bool is_known_name(const Context& ctx, const char* cursor);
+
+// Reads the name at the cursor, from what was learnt about its place or,
+// the first time, from its text; `flat` receives the flat name, which stays
+// valid until the next read (`scratch` may hold it). Null after a message.
+NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::string_view& flat);
