@@ -24,29 +24,14 @@
 #include "output/term_writer.h"
 #include "symbols/index_list.h"
 #include "symbols/symbol_table.h"
+#include "test_context.h"
 
 namespace {
 
 // A context on memory streams whose lp model is counted and thrown away, so
 // that a benchmark measures the work and not the growth of a string.
-struct BenchContext {
-  explicit BenchContext(size_t keep = 0)
-      : input(std::string()), out_sink(&out_text, keep), err_sink(&err_text), ctx(input, out_sink, err_sink) {
-    ctx.program_name = "tarnflux";
-    ctx.model_input = line_file_new("m.ixm");
-    ctx.model_output = line_file_stdout(ctx);
-  }
-  std::string out() {
-    out_sink.flush();
-    return out_text;
-  }
-
-  InputStream input;
-  std::string out_text;
-  std::string err_text;
-  OutputSink out_sink;
-  OutputSink err_sink;
-  Context ctx;
+struct BenchContext : TestContext {
+  explicit BenchContext(size_t keep = 0) : TestContext("", keep) {}
 };
 
 // Loads `text` as the model file, line by line, as a named model file is.

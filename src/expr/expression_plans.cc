@@ -9,11 +9,6 @@ namespace {
 
 bool is_operator(char c) { return c == '*' || c == '+' || c == '-' || c == '/'; }
 
-bool in_buffer(const Context& ctx, const char* text) {
-  const char* buffer = ctx.line_buffer.data();
-  return text >= buffer && text < buffer + ctx.line_buffer.size();
-}
-
 // Reads the expression from `p` as the evaluator does, without evaluating:
 // the plan's number, or -1 when an operand is none that a plan can hold (a
 // subscripted name). The text ends at its terminator, as it did when it was
@@ -88,8 +83,7 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
 }  // namespace
 
 void clear_plans(ExpressionPlans& plans) {
-  for (uint32_t place : plans.used) plans.plan_at[place] = 0;
-  plans.used.clear();
+  plans.places.clear();
   plans.plans.clear();
   plans.steps.clear();
   plans.checks.clear();
@@ -98,8 +92,7 @@ void clear_plans(ExpressionPlans& plans) {
 const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constants,
                       IndexList indexes) {
   ExpressionPlans& plans = ctx.plans;
-  if (plans.used.empty() || !in_buffer(ctx, text)) return nullptr;
-  int32_t known = plans.plan_at[static_cast<size_t>(text - ctx.line_buffer.data())];
+  int32_t known = plans.places.get(ctx.line_buffer, text);
   if (known <= 0) return nullptr;
   Plan& plan = plans.plans[static_cast<size_t>(known - 1)];
   if (plan.constants != &constants || plan.stack != indexes.stack ||
@@ -124,14 +117,11 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
 void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constants,
                 IndexList indexes) {
   ExpressionPlans& plans = ctx.plans;
-  if (!in_buffer(ctx, text)) return;
-  size_t place = static_cast<size_t>(text - ctx.line_buffer.data());
-  if (plans.plan_at.empty()) plans.plan_at.assign(ctx.line_buffer.size(), 0);
-  if (plans.plan_at[place] < 0) return;  // learnt already that it cannot be planned
+  if (!PlaceMap::contains(ctx.line_buffer, text)) return;
+  if (plans.places.get(ctx.line_buffer, text) < 0) return;  // it cannot be planned
   char* learnt_end;
   int plan = learn(ctx, text, constants, indexes, learnt_end);
-  if (plans.plan_at[place] == 0) plans.used.push_back(static_cast<uint32_t>(place));
   // What keeps an expression from a plan (a subscripted operand) stays for
   // the statement; an expression that is planned is found again by its place.
-  plans.plan_at[place] = plan >= 0 && learnt_end == end ? plan + 1 : -1;
+  plans.places.set(ctx.line_buffer, text, plan >= 0 && learnt_end == end ? plan + 1 : -1);
 }

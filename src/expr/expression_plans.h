@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/place_map.h"
 #include "symbols/index_list.h"
 #include "symbols/symbol_table.h"
 
@@ -43,9 +44,7 @@ struct Plan {
 };
 
 struct ExpressionPlans {
-  std::vector<int32_t> plan_at;  // per place of the statement buffer: plan number + 1,
-                                 // or -1 when the expression there cannot be planned
-  std::vector<uint32_t> used;    // places that hold a plan
+  PlaceMap places;  // plan number + 1, or -1 where the expression cannot be planned
   std::vector<Plan> plans;
   std::vector<PlanStep> steps;
   std::vector<IndexCheck> checks;

@@ -148,31 +148,22 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
 }  // namespace
 
 void clear_name_cache(NameCache& cache) {
-  for (uint32_t place : cache.used) cache.site_at[place] = 0;
-  cache.used.clear();
+  cache.places.clear();
   cache.sites.clear();
   cache.parts.clear();
 }
 
 bool is_known_name(const Context& ctx, const char* cursor) {
-  const NameCache& cache = ctx.name_cache;
-  const char* buffer = ctx.line_buffer.data();
-  return !cache.site_at.empty() && cursor >= buffer &&
-         cursor < buffer + ctx.line_buffer.size() && cache.site_at[static_cast<size_t>(cursor - buffer)] != 0;
+  return ctx.name_cache.places.get(ctx.line_buffer, cursor) != 0;
 }
 
 NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::string_view& flat) {
   NameCache& cache = ctx.name_cache;
-  char* buffer = ctx.line_buffer.data();
   // Only places of the statement buffer are remembered.
-  bool keep = cursor >= buffer && cursor < buffer + ctx.line_buffer.size();
-  size_t place = keep ? static_cast<size_t>(cursor - buffer) : 0;
-  if (keep) {
-    if (cache.site_at.empty()) cache.site_at.assign(ctx.line_buffer.size(), 0);
-    if (int32_t known = cache.site_at[place]; known != 0) {
-      NameSite& site = cache.sites[static_cast<size_t>(known - 1)];
-      return replay(ctx, site, cursor, scratch, flat) ? &site : nullptr;
-    }
+  bool keep = PlaceMap::contains(ctx.line_buffer, cursor);
+  if (int32_t known = cache.places.get(ctx.line_buffer, cursor); known != 0) {
+    NameSite& site = cache.sites[static_cast<size_t>(known - 1)];
+    return replay(ctx, site, cursor, scratch, flat) ? &site : nullptr;
   }
   char* start = cursor;
   cache.spans.clear();
@@ -185,7 +176,6 @@ NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::s
     return &cache.passing;
   }
   cache.sites.push_back(learn_site(ctx, start, cursor, true));
-  cache.site_at[place] = static_cast<int32_t>(cache.sites.size());
-  cache.used.push_back(static_cast<uint32_t>(place));
+  cache.places.set(ctx.line_buffer, start, static_cast<int32_t>(cache.sites.size()));
   return &cache.sites.back();
 }

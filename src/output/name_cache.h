@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/place_map.h"
 #include "expr/symbol_name.h"
 #include "symbols/symbol_table.h"
 
@@ -41,8 +42,7 @@ struct NameSite {
 };
 
 struct NameCache {
-  std::vector<int32_t> site_at;  // per place of the statement buffer: site number + 1
-  std::vector<uint32_t> used;    // places that hold a site
+  PlaceMap places;  // site number + 1
   std::vector<NameSite> sites;
   std::vector<SubscriptPart> parts;
   std::vector<SubscriptSpan> spans;  // scratch for learning

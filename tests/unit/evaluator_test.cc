@@ -15,14 +15,6 @@ namespace {
 
 constexpr size_t kEnd = SIZE_MAX;  // the cursor is left on the terminator
 
-IndexVar bound_index(const char* name, int value, int bound = 1) {
-  IndexVar v = index_new();
-  v.name = name;
-  v.bound = bound;
-  v.value = value;
-  return v;
-}
-
 // Constants x_1 = 7, a_3 = 5, k = 10 (also a bound index, with 4) and m
 // without a value; indexes i = 3, j = 1, k = 4 bound, u declared but not
 // bound, and w above the top of the list passed, so out of sight.
@@ -39,12 +31,7 @@ struct Tables {
     push_index(stack, bound_index("u", 0, 0));
     push_index(stack, bound_index("w", 9));
   }
-  void add(const char* name, double value) {
-    Symbol s = symbol_new(name);
-    s.has_value = 1;
-    s.value = value;
-    symbol_append(setup.ctx, constants, s);
-  }
+  void add(const char* name, double value) { add_constant(setup.ctx, constants, name, value); }
   IndexList visible() const { return IndexList{&stack, stack.size() - 1}; }
 
   TestContext setup;

@@ -16,19 +16,10 @@ constexpr size_t kEnd = SIZE_MAX;  // the cursor is left on the terminator
 // Indexes i = 3 and j = 1 bound; constants a_1 = 2 and y_2 = 5.
 struct Tables {
   Tables() {
-    for (auto [name, value] : {std::pair{"i", 3}, std::pair{"j", 1}}) {
-      IndexVar v = index_new();
-      v.name = name;
-      v.bound = 1;
-      v.value = value;
-      push_index(stack, std::move(v));
-    }
-    for (auto [name, value] : {std::pair{"a_1", 2.0}, std::pair{"y_2", 5.0}}) {
-      Symbol s = symbol_new(name);
-      s.has_value = 1;
-      s.value = value;
-      symbol_append(setup.ctx, constants, s);
-    }
+    push_index(stack, bound_index("i", 3));
+    push_index(stack, bound_index("j", 1));
+    add_constant(setup.ctx, constants, "a_1", 2);
+    add_constant(setup.ctx, constants, "y_2", 5);
   }
   TestContext setup;
   SymbolTable constants;

@@ -5,12 +5,18 @@
 
 #include "driver/context.h"
 #include "input/line_file.h"
+#include "symbols/index_list.h"
+#include "symbols/symbol_table.h"
 
 struct TestContext {
   // Standard input holds `in`; diagnostics carry the prefix "tarnflux:m.ixm:N: ",
-  // N being the line counter of the model input (see `set_line`).
-  explicit TestContext(std::string in = "")
-      : input(std::move(in)), out_sink(&out_text), err_sink(&err_text), ctx(input, out_sink, err_sink) {
+  // N being the line counter of the model input (see `set_line`). Standard
+  // output keeps at most `out_limit` bytes (the rest is counted, not kept).
+  explicit TestContext(std::string in = "", size_t out_limit = SIZE_MAX)
+      : input(std::move(in)),
+        out_sink(&out_text, out_limit),
+        err_sink(&err_text),
+        ctx(input, out_sink, err_sink) {
     ctx.program_name = "tarnflux";
     ctx.model_input = line_file_new("m.ixm");
     ctx.model_output = line_file_stdout(ctx);
@@ -34,3 +40,20 @@ struct TestContext {
   OutputSink err_sink;
   Context ctx;
 };
+
+// An index as a started group holds it: bound (or not) at `value`.
+inline IndexVar bound_index(const char* name, int value, int bound = 1) {
+  IndexVar entry = index_new();
+  entry.name = name;
+  entry.bound = bound;
+  entry.value = value;
+  return entry;
+}
+
+// Appends a constant that has a value.
+inline void add_constant(Context& ctx, SymbolTable& table, std::string_view name, double value) {
+  Symbol entry = symbol_new(name);
+  entry.has_value = 1;
+  entry.value = value;
+  symbol_append(ctx, table, entry);
+}
