@@ -15,6 +15,8 @@ set -euo pipefail
 seconds=${1:?usage: run_fuzz.sh SECONDS [BUILD_DIR]}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${2:-${FUZZ_BUILD:-$root/build-fuzz}}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)  # the fuzzer runs from a scratch folder
 jobs=${FUZZ_JOBS:-1}
 cxx=${FUZZ_CXX:-}
 if [ -z "$cxx" ]; then
