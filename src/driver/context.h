@@ -36,7 +36,7 @@ struct Context {
 
   SymbolTable constants;
   SymbolTable variables;
-  bool tables_hashed = false;
+  bool tables_hashed = false;  // both indexes complete: the model phase has begun
   IndexStack indexes;  // the global catalogue of declared indexes
 
   TermWriter writer;

@@ -2,7 +2,6 @@
 
 #include "driver/context.h"
 #include "expr/evaluator.h"
-#include "expr/numbers.h"
 #include "expr/scan.h"
 #include "expr/symbol_name.h"
 #include "input/diagnostics.h"

@@ -244,7 +244,6 @@ bool may_hold_names_of(const SymbolTable& table, std::string_view base) {
 
 void hash_symbols(SymbolTable& table, bool& tables_hashed) {
   if (table.indexed < table.count) index_new_entries(table);
-  table.hashed = true;
   tables_hashed = true;
 }
 

@@ -35,7 +35,6 @@ struct SymbolTable {
   size_t count = 0;
   ChunkPool entry_memory;
   ChunkPool name_memory;
-  bool hashed = false;        // set by hash_symbols: only read from then on
 
   // The declared names with their number of subscripts, as fingerprints:
   // a name none of whose readings as stem and subscripts is among them is
