@@ -12,8 +12,6 @@
 
 namespace {
 
-bool is_operator(char c) { return c == '*' || c == '+' || c == '-' || c == '/'; }
-
 // The working state of one evaluation: three operand slots, two operator
 // slots, and the slot that the next operand goes into. Folding keeps at
 // most three operands pending.
@@ -70,9 +68,8 @@ bool eval_text(Context& ctx, char*& cursor, const SymbolTable& constants, IndexL
         if (!eval_text(ctx, cursor, constants, indexes, slots.operand())) return false;
       }
       cursor = close + 1;  // what the inside left unread is passed over
-    } else if (c == '.' || (c >= '0' && c <= '9')) {
-      char* end = cursor;
-      while (*end != '\0' && kNumberChars.contains(*end)) ++end;
+    } else if (starts_number(c)) {
+      char* end = number_run_end(cursor);
       if (!parse_number_run(std::string_view(cursor, static_cast<size_t>(end - cursor)),
                             slots.operand())) {
         TemporaryCut cut(end);
@@ -85,7 +82,7 @@ bool eval_text(Context& ctx, char*& cursor, const SymbolTable& constants, IndexL
     }
     skip_blanks(cursor);
     c = *cursor;
-    if (!is_operator(c)) break;
+    if (!is_arith_operator(c)) break;
     slots.push_operator(ctx, c);
     ++cursor;
   }

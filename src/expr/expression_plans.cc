@@ -7,8 +7,6 @@
 
 namespace {
 
-bool is_operator(char c) { return c == '*' || c == '+' || c == '-' || c == '/'; }
-
 // Reads the expression from `p` as the evaluator does, without evaluating:
 // the plan's number, or -1 when an operand is none that a plan can hold (a
 // subscripted name). The text ends at its terminator, as it did when it was
@@ -36,9 +34,9 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
       step.kind = PlanStep::Kind::kPart;
       step.part = static_cast<uint32_t>(part);
       p = close + 1;
-    } else if (*p == '.' || (*p >= '0' && *p <= '9')) {
+    } else if (starts_number(*p)) {
       char* run = p;
-      while (*p != '\0' && kNumberChars.contains(*p)) ++p;
+      p = number_run_end(p);
       if (!parse_number_run(std::string_view(run, static_cast<size_t>(p - run)), step.number)) {
         return -1;
       }
@@ -58,7 +56,7 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
       }
     }
     skip_blanks(p);
-    if (is_operator(*p)) {
+    if (is_arith_operator(*p)) {
       step.op = *p++;
       steps.push_back(step);
       continue;

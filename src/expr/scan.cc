@@ -79,14 +79,14 @@ bool skip_index_expr(Context& ctx, char*& cursor) {
       char* close = match_bracket(ctx, cursor);
       if (close == nullptr) return false;
       cursor = close + 1;
-    } else if (c == '.' || (c >= '0' && c <= '9')) {
-      while (*cursor != '\0' && kNumberChars.contains(*cursor)) ++cursor;
+    } else if (starts_number(c)) {
+      cursor = number_run_end(cursor);
     } else if (!skip_name(ctx, cursor)) {
       return false;
     }
     skip_blanks(cursor);
     c = *cursor;
-    if (c != '*' && c != '+' && c != '-' && c != '/') return true;
+    if (!is_arith_operator(c)) return true;
     ++cursor;
   }
 }

@@ -29,6 +29,18 @@ inline constexpr CharSet kNumberChars{".0123456789"};
 
 inline bool is_name_char(char c) { return !kNameDelimiters.contains(c); }
 
+// The arithmetic operators: what continues an expression after an operand.
+inline bool is_arith_operator(char c) { return c == '*' || c == '+' || c == '-' || c == '/'; }
+
+// A '.' or a digit begins a number of the text...
+inline bool starts_number(char c) { return c == '.' || (c >= '0' && c <= '9'); }
+
+// ...which runs over every number character from there.
+inline char* number_run_end(char* p) {
+  while (*p != '\0' && kNumberChars.contains(*p)) ++p;
+  return p;
+}
+
 // Writes a terminator at `at` for the life of the guard, bounding a nested
 // scan, and puts the saved character back when it ends.
 class TemporaryCut {

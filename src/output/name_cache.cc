@@ -19,9 +19,9 @@ IndexList current_list(Context& ctx) { return whole_list(ctx.expander.current); 
 SubscriptPart learn_part(Context& ctx, const SubscriptSpan& span) {
   SubscriptPart part{SubscriptPart::Kind::kExpression, 0, 0, span.begin};
   char* p = span.begin;
-  if (*p == '.' || (*p >= '0' && *p <= '9')) {
+  if (starts_number(*p)) {
     char* run = p;
-    while (*p != '\0' && kNumberChars.contains(*p)) ++p;
+    p = number_run_end(p);
     double value;
     char* after = p;
     skip_blanks(after);

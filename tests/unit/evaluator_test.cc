@@ -18,7 +18,7 @@ constexpr size_t kEnd = SIZE_MAX;  // the cursor is left on the terminator
 // Constants x_1 = 7, a_3 = 5, k = 10 (also a bound index, with 4) and m
 // without a value; indexes i = 3, j = 1, k = 4 bound, u declared but not
 // bound, and w above the top of the list passed, so out of sight.
-struct Tables {
+struct Tables : TestTables {
   Tables() {
     add("x_1", 7);
     add("a_3", 5);
@@ -31,12 +31,7 @@ struct Tables {
     push_index(stack, bound_index("u", 0, 0));
     push_index(stack, bound_index("w", 9));
   }
-  void add(const char* name, double value) { add_constant(setup.ctx, constants, name, value); }
   IndexList visible() const { return IndexList{&stack, stack.size() - 1}; }
-
-  TestContext setup;
-  SymbolTable constants;
-  IndexStack stack;
 };
 
 struct Case {

@@ -14,16 +14,13 @@ namespace {
 constexpr size_t kEnd = SIZE_MAX;  // the cursor is left on the terminator
 
 // Indexes i = 3 and j = 1 bound; constants a_1 = 2 and y_2 = 5.
-struct Tables {
+struct Tables : TestTables {
   Tables() {
     push_index(stack, bound_index("i", 3));
     push_index(stack, bound_index("j", 1));
-    add_constant(setup.ctx, constants, "a_1", 2);
-    add_constant(setup.ctx, constants, "y_2", 5);
+    add("a_1", 2);
+    add("y_2", 5);
   }
-  TestContext setup;
-  SymbolTable constants;
-  IndexStack stack;
 };
 
 struct Case {

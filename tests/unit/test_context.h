@@ -50,10 +50,23 @@ inline IndexVar bound_index(const char* name, int value, int bound = 1) {
   return entry;
 }
 
+// Tables for the expressions of a test: constants and a stack of indexes,
+// filled on a context of their own.
+struct TestTables {
+  void add(std::string_view name, double value);
+  TestContext setup;
+  SymbolTable constants;
+  IndexStack stack;
+};
+
 // Appends a constant that has a value.
 inline void add_constant(Context& ctx, SymbolTable& table, std::string_view name, double value) {
   Symbol entry = symbol_new(name);
   entry.has_value = 1;
   entry.value = value;
   symbol_append(ctx, table, entry);
+}
+
+inline void TestTables::add(std::string_view name, double value) {
+  add_constant(setup.ctx, constants, name, value);
 }
