@@ -66,17 +66,8 @@ bool set_data_source(Context& ctx, const std::string& name) {
 bool read_missing_values(Context& ctx) {
   // Each walk leaves every entry with a value, so it can begin where the
   // previous one ended: a walk costs only the entries declared since.
-  SymbolTable& table = ctx.constants;
-  for (size_t i = ctx.constants_walked; i < table.size(); ++i) {
-    Symbol& entry = table.at(i);
-    if (!entry.has_value) {
-      bool got = ctx.data_source == nullptr
-                     ? prompt_value(ctx, entry.name, entry.value)
-                     : read_data_value(ctx, *ctx.data_source, entry.value);
-      if (!got) return false;
-    }
-    entry.has_value = 1;
-  }
-  ctx.constants_walked = table.size();
-  return true;
+  return fill_values(ctx.constants, ctx.constants_walked, [&ctx](std::string_view name, double& value) {
+    return ctx.data_source == nullptr ? prompt_value(ctx, name, value)
+                                      : read_data_value(ctx, *ctx.data_source, value);
+  });
 }

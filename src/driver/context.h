@@ -32,7 +32,7 @@ struct Context {
   std::vector<char> line_buffer;  // the statement in hand, kLogicalLineSize bytes
 
   std::unique_ptr<LineFile> data_source;  // none: prompting
-  size_t constants_walked = 0;            // entries before it all have values
+  TablePlace constants_walked;            // entries before it all have values
 
   SymbolTable constants;
   SymbolTable variables;

@@ -153,9 +153,9 @@ namespace {
 // The value of the flat name `name`; the cursor stands just past it.
 bool symbol_value(Context& ctx, const char* cursor, const SymbolTable& constants,
                   IndexList indexes, std::string_view name, double& result) {
-  if (const Symbol* constant = find_symbol(constants, name);
-      constant != nullptr && constant->has_value) {
-    result = constant->value;
+  if (Found constant = find_symbol(constants, name);
+      constant && constant.has_value) {
+    result = constant.value;
     return true;
   }
   if (const IndexVar* index = find_index(indexes, name); index != nullptr && index->bound) {

@@ -43,9 +43,9 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
     } else {
       std::string_view name = take_token(p, kNameDelimiters);
       if (*p == '[') return -1;
-      if (const Symbol* constant = find_symbol(constants, name);
-          constant != nullptr && constant->has_value) {
-        step.number = constant->value;
+      if (Found constant = find_symbol(constants, name);
+          constant && constant.has_value) {
+        step.number = constant.value;
       } else if (const IndexVar* index = find_index(indexes, name);
                  index != nullptr && index->bound) {
         step.kind = PlanStep::Kind::kIndex;
@@ -71,7 +71,7 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
             &constants,
             indexes.stack,
             indexes.count,
-            constants.size()};
+            table_end(constants)};
   plans.steps.insert(plans.steps.end(), steps.begin(), steps.end());
   plans.checks.insert(plans.checks.end(), checks.begin(), checks.end());
   plans.plans.push_back(plan);
@@ -103,11 +103,11 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
   }
   // A constant with a value appended since, under the name of one of the
   // plan's indexes, would now be read in the index's place.
-  for (; plan.constants_seen < constants.size(); ++plan.constants_seen) {
-    const Symbol& added = constants.at(plan.constants_seen);
+  if (TablePlace end = table_end(constants); !(end == plan.constants_seen)) {
     for (uint32_t i = 0; i < plan.check_count; ++i) {
-      if (added.has_value && added.name == checks[i].name) return nullptr;
+      if (valued_since(constants, plan.constants_seen, checks[i].name)) return nullptr;
     }
+    plan.constants_seen = end;
   }
   return &plan;
 }

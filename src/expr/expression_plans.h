@@ -40,7 +40,7 @@ struct Plan {
   const SymbolTable* constants;     // the tables it was learnt with
   const IndexStack* stack;
   size_t stack_count;
-  size_t constants_seen;            // entries of `constants` checked so far
+  TablePlace constants_seen;        // entries of `constants` checked so far
 };
 
 struct ExpressionPlans {

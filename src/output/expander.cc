@@ -106,16 +106,16 @@ bool expand_name(Context& ctx, char*& cursor, bool& written) {
       write_text(ctx, flat);
       break;
     case NameSite::Kind::kName:
-      if (const Symbol* constant =
-              site->maybe_constant ? find_symbol(ctx.constants, flat, site->constant_hint) : nullptr;
-          constant != nullptr && constant->has_value) {
-        put_number(ctx, constant->value);
+      if (Found constant =
+              site->maybe_constant ? find_symbol(ctx.constants, flat, site->constant_hint) : Found{};
+          constant && constant.has_value) {
+        put_number(ctx, constant.value);
       } else if (const IndexVar* index =
                      site->maybe_index ? find_index(current_list(ctx), flat) : nullptr;
                  index != nullptr && index->bound) {
         put_number(ctx, index->value);
       } else {
-        if (!ctx.quiet && find_symbol(ctx.variables, flat, site->variable_hint) == nullptr) {
+        if (!ctx.quiet && !find_symbol(ctx.variables, flat, site->variable_hint)) {
           report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
         }
         write_text(ctx, flat);

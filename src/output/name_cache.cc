@@ -36,10 +36,10 @@ SubscriptPart learn_part(Context& ctx, const SubscriptSpan& span) {
   if (token.empty() || *p == '[') return part;
   skip_blanks(p);
   if (p != span.end) return part;
-  if (const Symbol* constant = find_symbol(ctx.constants, token);
-      constant != nullptr && constant->has_value) {
+  if (Found constant = find_symbol(ctx.constants, token);
+      constant && constant.has_value) {
     part.kind = SubscriptPart::Kind::kFixed;
-    part.value = to_index_int(constant->value);
+    part.value = to_index_int(constant.value);
   } else if (const IndexVar* index = find_index(current_list(ctx), token);
              index != nullptr && index->bound) {
     part.kind = SubscriptPart::Kind::kIndex;

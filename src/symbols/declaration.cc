@@ -25,6 +25,81 @@ bool plain_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
   return symbol_append(ctx, target, entry);
 }
 
+// The value of the entry in hand, from the list of values at the cursor:
+// one value per entry, the last one serving every entry after it,
+// evaluated again each time with the current index values.
+bool next_value(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
+                const IndexStack& own, double& value) {
+  char* start = cursor;
+  if (!eval_expr(ctx, cursor, constants, whole_list(own), value)) return false;
+  skip_blanks(cursor);
+  if (*cursor == '\0') {
+    cursor = start;
+  } else if (*cursor == ',') {
+    ++cursor;
+  } else {
+    report(ctx, "expected ',' after %s\n", begin);
+    return false;
+  }
+  return true;
+}
+
+// One entry per combination, each with its flat name.
+bool declare_entries(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
+                     IndexStack& own, std::string_view name, bool with_values, SymbolTable& target) {
+  size_t n = own.size();
+  ScratchName scratch(ctx.names);
+  std::string& flat = scratch.text();
+  do {
+    if (!ranges_nonempty(own, n)) continue;
+    flat.assign(name);
+    for (const IndexVar& index : own) flat.append(index_suffix(index));
+    Symbol entry = symbol_new(flat);
+    if (with_values) {
+      if (!next_value(ctx, cursor, begin, constants, own, entry.value)) return false;
+      entry.has_value = 1;
+    }
+    if (!symbol_append(ctx, target, entry, name.size(), static_cast<int>(n))) return false;
+  } while (next_indexes(ctx, constants, own, n));
+  return true;
+}
+
+// The ranges of a declaration that can be kept as a grid: the indexes,
+// once started, keep their ranges through every combination (only the first
+// one's may be a text, evaluated once), none is empty, and the combinations
+// fit in the run's budget. Empty when it cannot.
+std::vector<GridRange> grid_ranges(const Context& ctx, const IndexStack& own, size_t n) {
+  std::vector<GridRange> ranges;
+  if (n == 0 || n > kMaxGridDims) return ranges;
+  for (size_t d = 0; d < n; ++d) {
+    const IndexVar& index = own[own.size() - n + d];
+    if ((d > 0 && !index.fixed) || index.high < index.low) return {};
+    ranges.push_back(GridRange{index.low, index.high});
+  }
+  if (grid_combinations(ranges, static_cast<size_t>(ctx.work_left)) == 0) return {};
+  return ranges;
+}
+
+// The entries as one grid: without values all at once, else one by one as
+// their values are evaluated (an entry's value may read the entries before).
+bool declare_grid(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
+                  IndexStack& own, std::string_view name, const std::vector<GridRange>& ranges,
+                  bool keeps_values, bool with_values, SymbolTable& target) {
+  uint32_t grid;
+  if (!grid_begin(ctx, target, name, ranges, keeps_values, grid)) return false;
+  if (!with_values) {
+    ctx.work_left -= static_cast<int64_t>(grid_combinations(ranges, SIZE_MAX));
+    return grid_fill(ctx, target, grid);
+  }
+  size_t n = own.size();
+  do {
+    double value;
+    if (!next_value(ctx, cursor, begin, constants, own, value)) return false;
+    if (!grid_append(ctx, target, grid, value)) return false;
+  } while (next_indexes(ctx, constants, own, n));
+  return true;
+}
+
 }  // namespace
 
 bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants,
@@ -63,32 +138,15 @@ bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
     skip_blanks(cursor);
   }
 
-  ScratchName scratch(ctx.names);
-  std::string& flat = scratch.text();
   if (start_indexes(ctx, constants, own, n)) {
-    do {
-      if (!ranges_nonempty(own, n)) continue;
-      flat.assign(name);
-      for (const IndexVar& index : own) flat.append(index_suffix(index));
-      Symbol entry = symbol_new(flat);
-      if (brace != nullptr) {
-        // One value per entry; the last one serves every entry after it,
-        // evaluated again each time with the current index values.
-        char* value = cursor;
-        if (!eval_expr(ctx, cursor, constants, whole_list(own), entry.value)) return false;
-        entry.has_value = 1;
-        skip_blanks(cursor);
-        if (*cursor == '\0') {
-          cursor = value;
-        } else if (*cursor == ',') {
-          ++cursor;
-        } else {
-          report(ctx, "expected ',' after %s\n", begin);
-          return false;
-        }
-      }
-      if (!symbol_append(ctx, target, entry, name.size(), static_cast<int>(n))) return false;
-    } while (next_indexes(ctx, constants, own, n));
+    bool keeps_values = brace != nullptr || &target == &constants;
+    std::vector<GridRange> ranges = grid_ranges(ctx, own, n);
+    bool declared = ranges.empty()
+                        ? declare_entries(ctx, cursor, begin, constants, own, name,
+                                          brace != nullptr, target)
+                        : declare_grid(ctx, cursor, begin, constants, own, name, ranges,
+                                       keeps_values, brace != nullptr, target);
+    if (!declared) return false;
   }
   if (brace != nullptr) {
     brace_cut.reset();

@@ -33,23 +33,6 @@ size_t probe(const SymbolTable& table, std::string_view name, uint32_t hash) {
   }
 }
 
-// Takes the entries appended since the last lookup into the index, in
-// order, so that the first entry under each name is the one indexed. The
-// slot of an entry a little ahead is fetched while the current one goes in.
-void index_new_entries(const SymbolTable& table) {
-  constexpr size_t kAhead = 16;
-  for (size_t i = table.indexed; i < table.count; ++i) {
-    if (i + kAhead < table.count) {
-      __builtin_prefetch(&table.slots[home_slot(table, table.at(i + kAhead).hash)]);
-    }
-    const Symbol& entry = table.at(i);
-    size_t at = probe(table, entry.name, entry.hash);
-    entry.first = table.slots[at] == 0;
-    if (entry.first) table.slots[at] = uint64_t{entry.hash} << 32 | (i + 1);
-  }
-  table.indexed = table.count;
-}
-
 uint32_t fnv_step(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
 constexpr uint32_t kFnvStart = 2166136261u;
 
@@ -101,10 +84,13 @@ bool suffix_related(std::string_view stem, std::string_view name) {
          (name.size() == stem.size() || name[stem.size()] == '_');
 }
 
-// False when no reading of `name` as a declared name followed by subscript
-// suffixes ("_%i") is a declared name with that many subscripts: then no
-// entry has the name.
-bool may_hold(const SymbolTable& table, std::string_view name) {
+// Calls `fn(stem_size, subscripts, stem_hash)` for every reading of `name`
+// as a stem followed by subscript suffixes ("_%i"), the shortest stem first,
+// until it returns true; then returns true. When the readings are too many,
+// only those with the fewest subscripts are gone through, and it returns
+// true: the caller assumes the name may be anything.
+template <class Fn>
+bool any_reading(std::string_view name, Fn fn) {
   constexpr size_t kMaxReadings = 32;
   size_t cuts[kMaxReadings];  // where the stem of each reading ends
   size_t readings = 0;
@@ -119,18 +105,116 @@ bool may_hold(const SymbolTable& table, std::string_view name) {
     end = j - 1;
     cuts[readings++] = end;
   }
-  if (readings == kMaxReadings) return true;  // too many to check: assume so
   // One pass of the hash over the name, looked at where each stem ends.
   uint32_t h = kFnvStart;
   size_t next = readings;  // cuts[readings - 1] is the shortest stem
   for (size_t i = 0;; ++i) {
     while (next > 0 && cuts[next - 1] == i) {
       --next;
-      if (has_stem(table, stem_fingerprint(h, next))) return true;
+      if (fn(i, next, h)) return true;
     }
-    if (i == name.size()) return false;
+    if (i == name.size()) return readings == kMaxReadings;
     h = fnv_step(h, static_cast<unsigned char>(name[i]));
   }
+}
+
+// False when no reading of `name` as a declared name followed by subscript
+// suffixes is the name of plain entries with that many subscripts: then no
+// plain entry has the name.
+bool may_hold(const SymbolTable& table, std::string_view name) {
+  return any_reading(name, [&table](size_t, size_t subscripts, uint32_t stem_hash) {
+    return has_stem(table, stem_fingerprint(stem_hash, subscripts));
+  });
+}
+
+// The subscripts of `suffix` ("_%i" each, exactly as they are written) as
+// the entry of `grid` they name; false when they name none of its entries.
+bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_view suffix,
+                 size_t& offset) {
+  const GridRange* range = &table.ranges[grid.first_range];
+  const char* p = suffix.data();
+  const char* end = p + suffix.size();
+  size_t at = 0;
+  for (uint32_t d = 0; d < grid.dims; ++d) {
+    if (p == end || *p++ != '_') return false;
+    bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    int64_t v = 0;
+    while (p != end && *p >= '0' && *p <= '9' && p - digits < 11) v = v * 10 + (*p++ - '0');
+    size_t n = static_cast<size_t>(p - digits);
+    // Only the text "_%i" writes: no leading zero, no "-0".
+    if (n == 0 || (digits[0] == '0' && (n > 1 || negative))) return false;
+    if (negative) v = -v;
+    if (v < range[d].low || v > range[d].high) return false;
+    at = at * static_cast<size_t>(int64_t{range[d].high} - range[d].low + 1) +
+         static_cast<size_t>(v - range[d].low);
+  }
+  if (p != end || at >= grid.count) return false;
+  offset = at;
+  return true;
+}
+
+constexpr uint32_t kNoGrid = UINT32_MAX;
+
+// The first grid declared with an entry named `name`, with the entry's place
+// in it; kNoGrid when there is none.
+uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& offset) {
+  uint32_t best = kNoGrid;
+  any_reading(name, [&](size_t stem_size, size_t subscripts, uint32_t stem_hash) {
+    if (subscripts == 0 || subscripts > kMaxGridDims) return false;
+    auto it = table.grids_by_stem.find(stem_fingerprint(stem_hash, subscripts));
+    if (it == table.grids_by_stem.end()) return false;
+    for (uint32_t g : it->second) {
+      if (g >= best) break;
+      const SymbolGrid& grid = table.grids[g];
+      size_t at;
+      if (grid.stem == name.substr(0, stem_size) &&
+          grid_offset(table, grid, name.substr(stem_size), at)) {
+        best = g;
+        offset = at;
+        break;
+      }
+    }
+    return false;
+  });
+  return best;
+}
+
+// Takes the entries appended since the last lookup into the index, in
+// order, so that the first entry under each name is the one indexed. The
+// slot of an entry a little ahead is fetched while the current one goes in.
+void index_new_entries(const SymbolTable& table) {
+  constexpr size_t kAhead = 16;
+  if (table.indexed == 0) std::fill_n(table.slots, table.slot_count, 0);
+  for (size_t i = table.indexed; i < table.count; ++i) {
+    if (i + kAhead < table.count) {
+      __builtin_prefetch(&table.slots[home_slot(table, table.at(i + kAhead).hash)]);
+    }
+    const Symbol& entry = table.at(i);
+    size_t at = probe(table, entry.name, entry.hash);
+    if (table.slots[at] != 0) {
+      entry.first = 0;
+      continue;
+    }
+    table.slots[at] = uint64_t{entry.hash} << 32 | (i + 1);
+    // A grid declared before the entry may hold its name already.
+    size_t offset;
+    uint32_t g = table.grids.empty() ? kNoGrid : grid_holding(table, entry.name, offset);
+    entry.first = g == kNoGrid || table.grids[g].plain_before > i;
+  }
+  table.indexed = table.count;
+}
+
+Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset) {
+  const SymbolGrid& grid = table.grids[g];
+  Found found{nullptr, true, offset < grid.valued, 0.0};
+  if (found.has_value) found.value = table.value_at(grid.first_value + offset);
+  return found;
+}
+
+Found plain_entry(const Symbol& entry) {
+  return Found{&entry, true, entry.has_value != 0, entry.value};
 }
 
 // Entries appended since the index was last completed wait in a short list
@@ -142,8 +226,10 @@ size_t find_entry(const SymbolTable& table, std::string_view name) {
   if (table.count == 0 || !may_hold(table, name)) return kNone;
   if (table.count - table.indexed > kPendingLimit) index_new_entries(table);
   uint32_t hash = name_hash(name);
-  uint64_t slot = table.slots[probe(table, name, hash)];
-  if (slot != 0) return static_cast<uint32_t>(slot) - 1;
+  if (table.indexed > 0) {  // else the slots may not even be cleared yet
+    uint64_t slot = table.slots[probe(table, name, hash)];
+    if (slot != 0) return static_cast<uint32_t>(slot) - 1;
+  }
   // Not in the index: the first entry under the name, if any, waits.
   for (size_t i = table.indexed; i < table.count; ++i) {
     const Symbol& entry = table.at(i);
@@ -153,13 +239,15 @@ size_t find_entry(const SymbolTable& table, std::string_view name) {
 }
 
 // Makes room in the index for one more entry; when it grows, every entry
-// is taken in again at the next lookup.
+// is taken in again at the next lookup. The slots are cleared only then, so
+// the pages of an index that a long declaration outgrows before any lookup
+// are never touched.
 void reserve_slot(SymbolTable& table) {
   if ((table.count + 1) * 2 <= table.slot_count) return;
   size_t capacity = table.slot_count == 0 ? 64 : table.slot_count * 2;
+  table.slot_memory.reset();
   auto memory = allocate_large(capacity * sizeof(uint64_t));
   table.slots = reinterpret_cast<uint64_t*>(memory.get());
-  std::fill_n(table.slots, capacity, 0);
   table.slot_memory = std::move(memory);
   table.slot_count = capacity;
   table.slot_bits = 0;
@@ -174,6 +262,35 @@ const char* keep_name(SymbolTable& table, std::string_view name) {
   return copy;
 }
 
+// The first entry under `name`: a plain one (its number in `plain`) or one
+// of a grid, whichever was declared first.
+Found find_any(const SymbolTable& table, std::string_view name, size_t& plain) {
+  size_t offset = 0;
+  uint32_t g = table.grids.empty() ? kNoGrid : grid_holding(table, name, offset);
+  plain = find_entry(table, name);
+  if (plain != kNone && (g == kNoGrid || plain < table.grids[g].plain_before)) {
+    return plain_entry(table.at(plain));
+  }
+  return g == kNoGrid ? Found{} : grid_entry(table, g, offset);
+}
+
+// Keeps a newly declared name for may_hold_names_of and for telling which
+// grids stand alone, while they are few enough to go through.
+void note_stem(SymbolTable& table, std::string_view stem, uint32_t dims) {
+  if (table.stem_names.size() <= SymbolTable::kStemNames) table.stem_names.push_back({stem, dims});
+}
+
+// Room for `n` more grid values at the end of the table's values.
+void add_values(SymbolTable& table, size_t n) {
+  size_t wanted = table.value_count + n;
+  while (table.value_blocks.size() * SymbolTable::kBlockSize < wanted) {
+    void* block = table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(double),
+                                              alignof(double));
+    table.value_blocks.push_back(static_cast<double*>(block));
+  }
+  table.value_count = wanted;
+}
+
 }  // namespace
 
 uint32_t name_hash(std::string_view name) {
@@ -183,24 +300,11 @@ uint32_t name_hash(std::string_view name) {
   return h;
 }
 
-bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t stem_size,
-                   int subscripts) {
+// Runs `add`, reporting exhausted memory; false then.
+template <class Add>
+bool guarded(Context& ctx, Add add) {
   try {
-    bool new_stem = add_stem(table, stem_fingerprint(name_hash(entry.name.substr(0, stem_size)),
-                                                     static_cast<size_t>(subscripts)));
-    if (table.count == table.blocks.size() * SymbolTable::kBlockSize) {
-      void* block = table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(Symbol),
-                                                alignof(Symbol));
-      table.blocks.push_back(static_cast<Symbol*>(block));
-    }
-    reserve_slot(table);
-    Symbol& added = *new (&table.at(table.count)) Symbol(entry);
-    added.hash = name_hash(entry.name);
-    added.name = std::string_view(keep_name(table, entry.name), entry.name.size());
-    if (new_stem && table.stem_names.size() <= SymbolTable::kStemNames) {
-      table.stem_names.push_back(added.name.substr(0, stem_size));
-    }
-    ++table.count;
+    add();
     return true;
   } catch (const OutOfMemory& failed) {
     report_plain(ctx, "Out of memory (%li)\n", static_cast<long>(failed.bytes));
@@ -211,51 +315,225 @@ bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t
   }
 }
 
-const Symbol* find_symbol(const SymbolTable& table, std::string_view name) {
-  size_t i = find_entry(table, name);
-  return i == kNone ? nullptr : &table.at(i);
+bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t stem_size,
+                   int subscripts) {
+  return guarded(ctx, [&] {
+    uint64_t fingerprint = stem_fingerprint(name_hash(entry.name.substr(0, stem_size)),
+                                            static_cast<size_t>(subscripts));
+    bool new_stem = add_stem(table, fingerprint) && !table.grids_by_stem.contains(fingerprint);
+    if (table.count == table.blocks.size() * SymbolTable::kBlockSize) {
+      void* block = table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(Symbol),
+                                                alignof(Symbol));
+      table.blocks.push_back(static_cast<Symbol*>(block));
+    }
+    reserve_slot(table);
+    Symbol& added = *new (&table.at(table.count)) Symbol(entry);
+    added.hash = name_hash(entry.name);
+    added.name = std::string_view(keep_name(table, entry.name), entry.name.size());
+    if (new_stem) note_stem(table, added.name.substr(0, stem_size), static_cast<uint32_t>(subscripts));
+    ++table.count;
+  });
 }
 
-const Symbol* find_symbol(const SymbolTable& table, std::string_view name, LookupHint& hint) {
+size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit) {
+  size_t combinations = 1;
+  for (const GridRange& range : ranges) {
+    size_t size = static_cast<size_t>(int64_t{range.high} - range.low + 1);
+    if (size > limit || combinations > limit / size) return 0;
+    combinations *= size;
+  }
+  return combinations;
+}
+
+bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
+                const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid) {
+  return guarded(ctx, [&] {
+    uint64_t fingerprint = stem_fingerprint(name_hash(stem), ranges.size());
+    std::vector<uint32_t>& same = table.grids_by_stem[fingerprint];
+    bool new_stem = same.empty() && !has_stem(table, fingerprint);
+    SymbolGrid added;
+    added.stem = std::string_view(keep_name(table, stem), stem.size());
+    added.dims = static_cast<uint32_t>(ranges.size());
+    added.first_range = static_cast<uint32_t>(table.ranges.size());
+    added.plain_before = table.count;
+    added.first_value = table.value_count;
+    added.keeps_values = keeps_values;
+    grid = static_cast<uint32_t>(table.grids.size());
+    table.ranges.insert(table.ranges.end(), ranges.begin(), ranges.end());
+    table.grids.push_back(added);
+    same.push_back(grid);
+    if (new_stem) note_stem(table, added.stem, added.dims);
+  });
+}
+
+bool grid_append(Context& ctx, SymbolTable& table, uint32_t grid, double value) {
+  return guarded(ctx, [&] {
+    SymbolGrid& g = table.grids[grid];
+    add_values(table, 1);
+    table.value_at(g.first_value + g.count) = value;
+    ++g.count;
+    g.valued = g.count;
+  });
+}
+
+bool grid_fill(Context& ctx, SymbolTable& table, uint32_t grid) {
+  return guarded(ctx, [&] {
+    SymbolGrid& g = table.grids[grid];
+    std::vector<GridRange> ranges(table.ranges.begin() + g.first_range,
+                                  table.ranges.begin() + g.first_range + g.dims);
+    size_t all = grid_combinations(ranges, SIZE_MAX);
+    if (g.keeps_values) {
+      add_values(table, all - g.count);
+      for (size_t k = g.count; k < all; ++k) table.value_at(g.first_value + k) = 0.0;
+    }
+    g.count = all;
+  });
+}
+
+Found find_symbol(const SymbolTable& table, std::string_view name) {
+  size_t i;
+  return find_any(table, name, i);
+}
+
+Found find_symbol(const SymbolTable& table, std::string_view name, LookupHint& hint) {
   if (hint.last != kNone) {
     size_t guess = hint.last + static_cast<size_t>(hint.stride);
     if (guess < table.indexed) {
       const Symbol& entry = table.at(guess);
       if (entry.first && entry.name == name) {
         hint.last = guess;
-        return &entry;
+        return plain_entry(entry);
       }
     }
   }
-  size_t i = find_entry(table, name);
-  if (i == kNone) return nullptr;
+  size_t i;
+  Found found = find_any(table, name, i);
+  if (found.entry == nullptr) return found;
   if (hint.last != kNone) hint.stride = static_cast<ptrdiff_t>(i - hint.last);
   hint.last = i;
-  return &table.at(i);
+  return found;
+}
+
+int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims) {
+  if (dims == 0 || dims > kMaxGridDims) return -1;
+  auto it = table.grids_by_stem.find(stem_fingerprint(name_hash(stem), dims));
+  if (it == table.grids_by_stem.end() || it->second.size() != 1) return -1;
+  const SymbolGrid& grid = table.grids[it->second[0]];
+  return grid.sole && grid.stem == stem ? static_cast<int>(it->second[0]) : -1;
+}
+
+Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
+  const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
+  const GridRange* range = &table.ranges[g.first_range];
+  size_t at = 0;
+  for (uint32_t d = 0; d < g.dims; ++d) {
+    if (values[d] < range[d].low || values[d] > range[d].high) return Found{};
+    at = at * static_cast<size_t>(int64_t{range[d].high} - range[d].low + 1) +
+         static_cast<size_t>(int64_t{values[d]} - range[d].low);
+  }
+  if (at >= g.count) return Found{};
+  return grid_entry(table, static_cast<uint32_t>(grid), at);
 }
 
 bool may_hold_names_of(const SymbolTable& table, std::string_view base) {
   if (table.stem_names.size() > SymbolTable::kStemNames) return true;
-  for (std::string_view stem : table.stem_names) {
-    if (suffix_related(stem, base)) return true;
+  for (const SymbolTable::StemName& name : table.stem_names) {
+    if (suffix_related(name.stem, base)) return true;
   }
   return false;
 }
 
 void hash_symbols(SymbolTable& table, bool& tables_hashed) {
   if (table.indexed < table.count) index_new_entries(table);
+  // A grid stands alone when no other declaration's name is its stem, a
+  // prefix of it or an extension of it at a '_' (their names could meet).
+  bool all_known = table.stem_names.size() <= SymbolTable::kStemNames;
+  for (SymbolGrid& grid : table.grids) {
+    uint64_t fingerprint = stem_fingerprint(name_hash(grid.stem), grid.dims);
+    grid.sole = all_known && table.grids_by_stem[fingerprint].size() == 1 &&
+                !has_stem(table, fingerprint);
+    for (const SymbolTable::StemName& name : table.stem_names) {
+      if (!grid.sole) break;
+      bool itself = name.stem == grid.stem && name.dims == grid.dims;
+      if (!itself && suffix_related(name.stem, grid.stem)) grid.sole = false;
+    }
+  }
   tables_hashed = true;
+}
+
+TablePlace table_end(const SymbolTable& table) {
+  return TablePlace{table.count, table.grids.size(),
+                    table.grids.empty() ? 0 : table.grids.back().count};
+}
+
+bool valued_since(const SymbolTable& table, TablePlace since, std::string_view name) {
+  for (size_t i = since.plain; i < table.count; ++i) {
+    const Symbol& entry = table.at(i);
+    if (entry.has_value && entry.name == name) return true;
+  }
+  for (size_t g = since.grids > 0 ? since.grids - 1 : 0; g < table.grids.size(); ++g) {
+    const SymbolGrid& grid = table.grids[g];
+    size_t seen = g + 1 == since.grids ? since.last_grid_count : 0;
+    size_t offset;
+    if (name.substr(0, grid.stem.size()) == grid.stem &&
+        grid_offset(table, grid, name.substr(grid.stem.size()), offset) && offset >= seen &&
+        offset < grid.valued) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void grid_name(const SymbolGrid& grid, const int* values, std::string& name) {
+  name.assign(grid.stem);
+  char suffix[kSuffixSize];
+  for (uint32_t d = 0; d < grid.dims; ++d) name.append(suffix, format_index_suffix(suffix, values[d]));
+}
+
+void grid_first(const SymbolTable& table, const SymbolGrid& grid, int* values) {
+  for (uint32_t d = 0; d < grid.dims; ++d) values[d] = table.ranges[grid.first_range + d].low;
+}
+
+void grid_next(const SymbolTable& table, const SymbolGrid& grid, int* values) {
+  for (uint32_t d = grid.dims; d > 0; --d) {
+    const GridRange& range = table.ranges[grid.first_range + d - 1];
+    if (values[d - 1] < range.high) {
+      ++values[d - 1];
+      return;
+    }
+    values[d - 1] = range.low;
+  }
 }
 
 void print_symbols(OutputSink& out, const SymbolTable& table) {
   char number[kFixedBufferSize];
-  for (size_t i = 0; i < table.count; ++i) {
-    const Symbol& entry = table.at(i);
-    out.write(entry.name);
+  auto line = [&](std::string_view name, bool has_value, double value) {
+    out.write(name);
     out.put(' ');
-    out.put(entry.has_value ? '1' : '0');
+    out.put(has_value ? '1' : '0');
     out.put(' ');
-    out.write(std::string_view(number, format_fixed(entry.value, number)));
+    out.write(std::string_view(number, format_fixed(value, number)));
     out.put('\n');
-  }
+  };
+  std::string name;
+  TablePlace from;
+  walk_in_order(
+      table, from,
+      [&](size_t i) {
+        const Symbol& entry = table.at(i);
+        line(entry.name, entry.has_value != 0, entry.value);
+        return true;
+      },
+      [&](size_t g) {
+        const SymbolGrid& grid = table.grids[g];
+        int values[kMaxGridDims];
+        grid_first(table, grid, values);
+        for (size_t k = 0; k < grid.count; ++k) {
+          grid_name(grid, values, name);
+          Found entry = grid_entry(table, static_cast<uint32_t>(g), k);
+          line(name, entry.has_value, entry.value);
+          grid_next(table, grid, values);
+        }
+        return true;
+      });
 }

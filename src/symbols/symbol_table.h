@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "input/streams.h"
@@ -21,6 +23,36 @@ struct Symbol {
   mutable uint8_t first = 0;  // kept by the index: no earlier entry has this name
 };
 
+// A declaration over fixed ranges, kept whole: its entries are the names
+// `stem_%i_%i...` of every combination, in odometer order (the last
+// subscript fastest), and need neither a name nor a place in the index of
+// their own. A name is found in it by reading its subscripts back.
+struct SymbolGrid {
+  std::string_view stem;    // kept by the table
+  uint32_t dims = 0;        // subscripts per name
+  uint32_t first_range = 0; // its ranges in the table's `ranges`
+  size_t plain_before = 0;  // plain entries declared before it
+  size_t count = 0;         // entries so far: a prefix of the combinations
+  size_t valued = 0;        // the first `valued` entries have values
+  size_t first_value = 0;   // in the table's values, for a table with values
+  bool keeps_values = false;  // a grid of constants: its values are kept
+  bool sole = false;        // set by hash_symbols: no other entry can share a name with it
+};
+
+struct GridRange {
+  int low;
+  int high;
+};
+
+// Where a walk through the entries in declaration order stands: plain
+// entries and grids before it have been seen.
+struct TablePlace {
+  size_t plain = 0;
+  size_t grids = 0;
+  size_t last_grid_count = 0;  // entries the last grid before it had then
+  bool operator==(const TablePlace&) const = default;
+};
+
 // Entries live in fixed blocks, so a Symbol never moves once appended, and
 // their names in an arena of the table's own. The index (open addressing,
 // each slot a hash and an entry number) takes in new entries when a lookup
@@ -32,17 +64,29 @@ struct SymbolTable {
   static constexpr size_t kStemNames = 256;
 
   std::vector<Symbol*> blocks;  // kBlockSize entries each, carved from `entry_memory`
-  size_t count = 0;
+  size_t count = 0;             // plain entries
   ChunkPool entry_memory;
   ChunkPool name_memory;
 
-  // The declared names with their number of subscripts, as fingerprints:
-  // a name none of whose readings as stem and subscripts is among them is
-  // in no entry, and is refused without touching the index.
+  std::vector<SymbolGrid> grids;  // in declaration order
+  std::vector<GridRange> ranges;
+  std::vector<double*> value_blocks;  // kBlockSize values each, for the grids
+  size_t value_count = 0;
+  // The grids under each declared name and number of subscripts (the
+  // fingerprint below), in declaration order.
+  std::unordered_map<uint64_t, std::vector<uint32_t>> grids_by_stem;
+
+  // The declared names of plain entries with their number of subscripts, as
+  // fingerprints: a name none of whose readings as stem and subscripts is
+  // among them is in no plain entry, and is refused without the index.
   std::vector<uint64_t> stems;
   size_t stem_count = 0;
   uint64_t last_stem = 0;
-  std::vector<std::string_view> stem_names;  // the first kStemNames of them
+  struct StemName {
+    std::string_view stem;
+    uint32_t dims;
+  };
+  std::vector<StemName> stem_names;  // the first kStemNames of every declaration's names
 
   // The index, kept at most half full: hash << 32 | (entry number + 1).
   mutable std::unique_ptr<char, FreeMemory> slot_memory;
@@ -54,6 +98,18 @@ struct SymbolTable {
   size_t size() const { return count; }
   Symbol& at(size_t i) { return blocks[i >> kBlockShift][i & (kBlockSize - 1)]; }
   const Symbol& at(size_t i) const { return blocks[i >> kBlockShift][i & (kBlockSize - 1)]; }
+  double& value_at(size_t i) { return value_blocks[i >> kBlockShift][i & (kBlockSize - 1)]; }
+  double value_at(size_t i) const { return value_blocks[i >> kBlockShift][i & (kBlockSize - 1)]; }
+};
+
+// What a lookup found: nothing, or an entry (plain, or of a grid) with or
+// without a value.
+struct Found {
+  const Symbol* entry = nullptr;  // a plain entry; null for a grid's
+  bool found = false;
+  bool has_value = false;
+  double value = 0.0;
+  explicit operator bool() const { return found; }
 };
 
 // Where the lookups made from one place of a statement last found their
@@ -77,10 +133,32 @@ inline bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry)
   return symbol_append(ctx, table, entry, entry.name.size(), 0);
 }
 
-// The first entry declared under `name`, or null.
-const Symbol* find_symbol(const SymbolTable& table, std::string_view name);
-// The same, trying the entry that `hint` predicts first.
-const Symbol* find_symbol(const SymbolTable& table, std::string_view name, LookupHint& hint);
+// The most subscripts a grid has.
+inline constexpr size_t kMaxGridDims = 16;
+
+// Starts a grid of `stem` over `ranges` (none empty), with no entries yet;
+// returns its number. False after "Out of memory".
+bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
+                const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid);
+// Appends the grid's next entry with its value. Only the last grid grows,
+// and only until every combination is in.
+bool grid_append(Context& ctx, SymbolTable& table, uint32_t grid, double value);
+// Appends every remaining combination at once, without values; in a table
+// with values they get room for theirs.
+bool grid_fill(Context& ctx, SymbolTable& table, uint32_t grid);
+// Every combination of the ranges, or 0 when they are more than `limit`.
+size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit);
+
+// The first entry declared under `name`, or nothing.
+Found find_symbol(const SymbolTable& table, std::string_view name);
+// The same, trying the plain entry that `hint` predicts first.
+Found find_symbol(const SymbolTable& table, std::string_view name, LookupHint& hint);
+
+// After hash_symbols: the grid that alone holds every name `stem` followed
+// by `dims` subscripts, or -1.
+int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims);
+// The entry of the names `stem_v0_v1...` in a grid that sole_grid gave.
+Found find_in_grid(const SymbolTable& table, int grid, const int* values);
 
 // False when no entry can have a name that is `base` followed by subscript
 // suffixes: no declared name is `base`, a prefix of it or an extension of it
@@ -90,8 +168,72 @@ bool may_hold_names_of(const SymbolTable& table, std::string_view base);
 // Completes the index for the model phase and sets `tables_hashed`.
 void hash_symbols(SymbolTable& table, bool& tables_hashed);
 
+// Where a walk that has seen every entry so far stands.
+TablePlace table_end(const SymbolTable& table);
+
+// True when an entry declared at or after `since` (or in the last grid
+// before it, which may have grown) has the name `name` and a value.
+bool valued_since(const SymbolTable& table, TablePlace since, std::string_view name);
+
+// Gives every entry from `from` on that has no value one from `read(name,
+// value)`, in declaration order; false as soon as `read` fails. `from`
+// then stands at the end.
+template <class Read>
+bool fill_values(SymbolTable& table, TablePlace& from, Read read);
+
 // Lists every entry in declaration order: "%s %i %f\n".
 void print_symbols(OutputSink& out, const SymbolTable& table);
 
 // The hash of a name that the index uses.
 uint32_t name_hash(std::string_view name);
+
+// The flat name of a grid's entry with the subscripts `values`.
+void grid_name(const SymbolGrid& grid, const int* values, std::string& name);
+// The first combination of the grid's ranges, and the next one after `values`.
+void grid_first(const SymbolTable& table, const SymbolGrid& grid, int* values);
+void grid_next(const SymbolTable& table, const SymbolGrid& grid, int* values);
+
+// Calls `plain(i)` for each plain entry and `grid(g)` for each grid from
+// `from` on, in declaration order; stops when one returns false (and says so).
+template <class Plain, class Grid>
+bool walk_in_order(const SymbolTable& table, TablePlace& from, Plain plain, Grid grid) {
+  for (;;) {
+    if (from.grids < table.grids.size() && table.grids[from.grids].plain_before <= from.plain) {
+      if (!grid(from.grids)) return false;
+      ++from.grids;
+    } else if (from.plain < table.count) {
+      if (!plain(from.plain)) return false;
+      ++from.plain;
+    } else {
+      return true;
+    }
+  }
+}
+
+template <class Read>
+bool fill_values(SymbolTable& table, TablePlace& from, Read read) {
+  std::string name;
+  return walk_in_order(
+      table, from,
+      [&](size_t i) {
+        Symbol& entry = table.at(i);
+        if (!entry.has_value && !read(entry.name, entry.value)) return false;
+        entry.has_value = 1;
+        return true;
+      },
+      [&](size_t g) {
+        SymbolGrid& grid = table.grids[g];
+        if (grid.valued == grid.count) return true;
+        int values[kMaxGridDims];
+        grid_first(table, grid, values);
+        for (size_t k = 0; k < grid.valued; ++k) grid_next(table, grid, values);
+        for (; grid.valued < grid.count; ++grid.valued) {
+          grid_name(grid, values, name);
+          if (!read(std::string_view(name), table.value_at(grid.first_value + grid.valued))) {
+            return false;
+          }
+          grid_next(table, grid, values);
+        }
+        return true;
+      });
+}

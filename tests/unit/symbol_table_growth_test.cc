@@ -21,9 +21,9 @@ TEST(SymbolTableGrowth, EveryDeclaredNameStaysFound) {
       ASSERT_TRUE(symbol_append(t.ctx, table, entry));
     }
     for (int i = 0; i < kNames; ++i) {
-      const Symbol* found = find_symbol(table, prefix + std::to_string(i));
-      ASSERT_NE(found, nullptr) << prefix << i;
-      EXPECT_EQ(found->value, i);
+      Found found = find_symbol(table, prefix + std::to_string(i));
+      ASSERT_TRUE(found) << prefix << i;
+      EXPECT_EQ(found.value, i);
     }
   }
 }

@@ -40,17 +40,17 @@ void check_lookups(const std::vector<Entry>& entries, const std::vector<Lookup>&
   for (int phase = 0; phase < 2; ++phase) {
     SCOPED_TRACE(phase == 0 ? "list" : "hashed");
     for (const Lookup& l : lookups) {
-      const Symbol* found = find_symbol(table, l.name);
+      Found found = find_symbol(table, l.name);
       if (l.index < 0) {
-        EXPECT_EQ(found, nullptr) << "name \"" << l.name << "\"";
+        EXPECT_FALSE(found) << "name \"" << l.name << "\"";
         continue;
       }
-      ASSERT_NE(found, nullptr) << "name \"" << l.name << "\"";
-      EXPECT_EQ(found, &table.at(static_cast<size_t>(l.index))) << "name \"" << l.name << "\"";
-      EXPECT_EQ(found->name, l.name);
+      ASSERT_TRUE(found) << "name \"" << l.name << "\"";
+      EXPECT_EQ(found.entry, &table.at(static_cast<size_t>(l.index))) << "name \"" << l.name << "\"";
+      EXPECT_EQ(found.entry->name, l.name);
       const Entry& e = entries[static_cast<size_t>(l.index)];
-      EXPECT_EQ(found->has_value, e.has_value);
-      EXPECT_EQ(found->value, e.value);
+      EXPECT_EQ(found.has_value, e.has_value != 0);
+      EXPECT_EQ(found.value, e.value);
     }
     hash_symbols(table, tables_hashed);
     EXPECT_TRUE(tables_hashed);
@@ -137,10 +137,10 @@ TEST(SymbolTable, KeepsItsOwnCopyOfEachName) {
   s.value = 9;
   ASSERT_TRUE(symbol_append(t.ctx, table, s));
   name.assign("garbage!");
-  const Symbol* found = find_symbol(table, "cost_1_2");
-  ASSERT_NE(found, nullptr);
-  EXPECT_EQ(found->name, "cost_1_2");
-  EXPECT_EQ(find_symbol(table, "garbage!"), nullptr);
+  Found found = find_symbol(table, "cost_1_2");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found.entry->name, "cost_1_2");
+  EXPECT_FALSE(find_symbol(table, "garbage!"));
 }
 
 TEST(PrintSymbols, OneLinePerEntryInDeclarationOrder) {
@@ -193,16 +193,16 @@ TEST(SymbolTable, AMillionNamesAreEachFoundAgain) {
     SCOPED_TRACE(phase == 0 ? "list" : "hashed");
     int wrong = 0;
     for (int i = 0; i < kCount; ++i) {
-      const Symbol* found = find_symbol(table, name_of(i));
-      if (found == nullptr || found->value != i || found->name != name_of(i)) ++wrong;
+      Found found = find_symbol(table, name_of(i));
+      if (!found || found.value != i || found.entry->name != name_of(i)) ++wrong;
     }
     EXPECT_EQ(wrong, 0);
-    const Symbol* seven = find_symbol(table, "c_7");
-    ASSERT_NE(seven, nullptr);
-    EXPECT_EQ(seven->value, 7);
-    EXPECT_EQ(find_symbol(table, "c_1000000"), nullptr);
-    EXPECT_EQ(find_symbol(table, "c_-1"), nullptr);
-    EXPECT_EQ(find_symbol(table, "c_0"), first);  // entries never move
+    Found seven = find_symbol(table, "c_7");
+    ASSERT_TRUE(seven);
+    EXPECT_EQ(seven.value, 7);
+    EXPECT_FALSE(find_symbol(table, "c_1000000"));
+    EXPECT_FALSE(find_symbol(table, "c_-1"));
+    EXPECT_EQ(find_symbol(table, "c_0").entry, first);  // entries never move
     hash_symbols(table, tables_hashed);
   }
 }
