@@ -90,6 +90,23 @@ bool expand_parenthesised(Context& ctx, char*& cursor, bool& written) {
   return true;
 }
 
+// The entries that the name just read at `site` names. Where a grid alone
+// can hold them, the subscripts' values find the entry without the name.
+Found lookup_constant(Context& ctx, NameSite& site, std::string_view flat) {
+  if (!site.maybe_constant) return Found{};
+  if (site.constant_grid >= 0 && ctx.name_cache.has_values) {
+    return find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
+  }
+  return find_symbol(ctx.constants, flat, site.constant_hint);
+}
+
+Found lookup_variable(Context& ctx, NameSite& site, std::string_view flat) {
+  if (site.variable_grid >= 0 && ctx.name_cache.has_values) {
+    return find_in_grid(ctx.variables, site.variable_grid, ctx.name_cache.values);
+  }
+  return find_symbol(ctx.variables, flat, site.variable_hint);
+}
+
 // A name: literal text, a constant, a bound index or a variable.
 bool expand_name(Context& ctx, char*& cursor, bool& written) {
   ScratchName scratch(ctx.names);
@@ -106,16 +123,14 @@ bool expand_name(Context& ctx, char*& cursor, bool& written) {
       write_text(ctx, flat);
       break;
     case NameSite::Kind::kName:
-      if (Found constant =
-              site->maybe_constant ? find_symbol(ctx.constants, flat, site->constant_hint) : Found{};
-          constant && constant.has_value) {
+      if (Found constant = lookup_constant(ctx, *site, flat); constant && constant.has_value) {
         put_number(ctx, constant.value);
       } else if (const IndexVar* index =
                      site->maybe_index ? find_index(current_list(ctx), flat) : nullptr;
                  index != nullptr && index->bound) {
         put_number(ctx, index->value);
       } else {
-        if (!ctx.quiet && !find_symbol(ctx.variables, flat, site->variable_hint)) {
+        if (!ctx.quiet && !lookup_variable(ctx, *site, flat)) {
           report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
         }
         write_text(ctx, flat);

@@ -77,6 +77,12 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
     }
   }
   if (site.fits) site.base.copy(site.text, site.base.size());
+  site.constant_grid = -1;
+  site.variable_grid = -1;
+  if (keep && ctx.tables_hashed) {
+    if (site.maybe_constant) site.constant_grid = sole_grid(ctx.constants, site.base, site.part_count);
+    site.variable_grid = sole_grid(ctx.variables, site.base, site.part_count);
+  }
   if (!kLiteralStart.contains(first)) {
     site.kind = NameSite::Kind::kName;
   } else if (site.part_count == 0 && is_plain_number(site.base) &&
@@ -112,23 +118,26 @@ bool part_value(Context& ctx, const SubscriptPart& part, int& value) {
 
 bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
             std::string_view& flat) {
-  const SubscriptPart* parts = ctx.name_cache.parts.data() + site.first_part;
+  NameCache& cache = ctx.name_cache;
+  const SubscriptPart* parts = cache.parts.data() + site.first_part;
+  cache.has_values = site.constant_grid >= 0 || site.variable_grid >= 0;
   if (site.fits) {
     size_t n = site.base.size();
     for (uint32_t i = 0; i < site.part_count; ++i) {
+      int value;
+      if (!part_value(ctx, parts[i], value)) return false;
+      if (cache.has_values) cache.values[i] = value;
       if (parts[i].kind == SubscriptPart::Kind::kIndex &&
           ctx.expander.current[parts[i].entry].value >= 0) {
-        // A subscript of a value that is not negative is that value: the
-        // index's own suffix serves. A fixed-size copy: the text has room
-        // for a whole suffix buffer.
+        // A subscript of an index whose value is not negative is that value:
+        // the index's own suffix serves. A fixed-size copy: the text has
+        // room for a whole suffix buffer.
         const IndexVar& index = ctx.expander.current[parts[i].entry];
         size_t size = index_suffix(index).size();
         memcpy(site.text + n, index.suffix, kSuffixSize);
         n += size;
         continue;
       }
-      int value;
-      if (!part_value(ctx, parts[i], value)) return false;
       n += format_index_suffix(site.text + n, value);
     }
     flat = std::string_view(site.text, n);
@@ -137,6 +146,7 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
     for (uint32_t i = 0; i < site.part_count; ++i) {
       int value;
       if (!part_value(ctx, parts[i], value)) return false;
+      if (cache.has_values) cache.values[i] = value;
       add_index_suffix(scratch, value);
     }
     flat = scratch;
@@ -166,6 +176,7 @@ NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::s
     return replay(ctx, site, cursor, scratch, flat) ? &site : nullptr;
   }
   char* start = cursor;
+  cache.has_values = false;
   cache.spans.clear();
   if (!read_symbol_name(ctx, cursor, ctx.constants, current_list(ctx), scratch, &cache.spans)) {
     return nullptr;

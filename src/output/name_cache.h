@@ -39,6 +39,9 @@ struct NameSite {
   uint32_t part_count;
   LookupHint constant_hint;
   LookupHint variable_hint;
+  // The grids that alone can hold the names read here (model phase), or -1.
+  int constant_grid;
+  int variable_grid;
 };
 
 struct NameCache {
@@ -47,6 +50,10 @@ struct NameCache {
   std::vector<SubscriptPart> parts;
   std::vector<SubscriptSpan> spans;  // scratch for learning
   NameSite passing{};                // a name read outside the statement buffer
+  // The subscript values of the name just read, when it was read from what
+  // its place had learnt and its place has a grid.
+  bool has_values = false;
+  int values[kMaxGridDims];
 };
 
 // Forgets every place: the statement buffer holds a new statement.
