@@ -71,7 +71,12 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
             &constants,
             indexes.stack,
             indexes.count,
-            table_end(constants)};
+            table_end(constants),
+            false};
+  for (const IndexCheck& check : checks) {
+    char last = check.name.empty() ? 0 : check.name.back();
+    if (last >= '0' && last <= '9') plan.reads_digit_names = true;
+  }
   plans.steps.insert(plans.steps.end(), steps.begin(), steps.end());
   plans.checks.insert(plans.checks.end(), checks.begin(), checks.end());
   plans.plans.push_back(plan);
@@ -104,7 +109,10 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
   // A constant with a value appended since, under the name of one of the
   // plan's indexes, would now be read in the index's place.
   if (TablePlace end = table_end(constants); !(end == plan.constants_seen)) {
-    for (uint32_t i = 0; i < plan.check_count; ++i) {
+    // When only the last grid has grown (a grid of constants whose values
+    // read this expression), only a name ending in a digit can be new.
+    bool grid_grew = end.plain == plan.constants_seen.plain && end.grids == plan.constants_seen.grids;
+    for (uint32_t i = 0; i < plan.check_count && (!grid_grew || plan.reads_digit_names); ++i) {
       if (valued_since(constants, plan.constants_seen, checks[i].name)) return nullptr;
     }
     plan.constants_seen = end;

@@ -41,6 +41,7 @@ struct Plan {
   const IndexStack* stack;
   size_t stack_count;
   TablePlace constants_seen;        // entries of `constants` checked so far
+  bool reads_digit_names;           // an index it reads has a name ending in a digit
 };
 
 struct ExpressionPlans {

@@ -60,6 +60,14 @@ class OutputSink {
     text.copy(buffer_.get() + used_, text.size());
     used_ += text.size();
   }
+  // Room for `n` bytes (at most kRoom) at the end of the buffer, to be
+  // written in place and then taken in with `commit`.
+  static constexpr size_t kRoom = 1 << 12;
+  char* room(size_t n) {
+    if (n > kCapacity - used_) drain();
+    return buffer_.get() + used_;
+  }
+  void commit(size_t n) { used_ += n; }
   // Formats as printf does; for the rare paths (diagnostics, listings).
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void vprintf(const char* format, va_list args);

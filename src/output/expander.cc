@@ -129,7 +129,13 @@ bool expand_name(Context& ctx, char*& cursor, bool& written) {
                      site->maybe_index ? find_index(current_list(ctx), flat) : nullptr;
                  index != nullptr && index->bound) {
         put_number(ctx, index->value);
+      } else if (site->direct && ctx.name_cache.has_values &&
+                 (ctx.quiet || lookup_variable(ctx, *site, flat))) {
+        write_name(ctx, site->base, ctx.name_cache.values, site->part_count);
       } else {
+        if (site->direct && ctx.name_cache.has_values) {
+          flat = direct_flat_name(ctx, *site, scratch.text());
+        }
         if (!ctx.quiet && !lookup_variable(ctx, *site, flat)) {
           report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
         }

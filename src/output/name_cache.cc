@@ -83,6 +83,8 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
     if (site.maybe_constant) site.constant_grid = sole_grid(ctx.constants, site.base, site.part_count);
     site.variable_grid = sole_grid(ctx.variables, site.base, site.part_count);
   }
+  site.direct = site.variable_grid >= 0 && !site.maybe_index &&
+                (site.constant_grid >= 0 || !site.maybe_constant);
   if (!kLiteralStart.contains(first)) {
     site.kind = NameSite::Kind::kName;
   } else if (site.part_count == 0 && is_plain_number(site.base) &&
@@ -102,8 +104,10 @@ bool part_value(Context& ctx, const SubscriptPart& part, int& value) {
       value = part.value;
       return true;
     case SubscriptPart::Kind::kIndex:
-      // Rounded like any subscript value: -2 gives -1.
-      value = to_index_int(ctx.expander.current[part.entry].value);
+      // Rounded like any subscript value: -2 gives -1; a value that is not
+      // negative stays as it is.
+      value = ctx.expander.current[part.entry].value;
+      if (value < 0) value = to_index_int(value);
       return true;
     case SubscriptPart::Kind::kExpression: {
       char* text = part.text;
@@ -121,7 +125,12 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
   NameCache& cache = ctx.name_cache;
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
   cache.has_values = site.constant_grid >= 0 || site.variable_grid >= 0;
-  if (site.fits) {
+  if (site.direct) {
+    for (uint32_t i = 0; i < site.part_count; ++i) {
+      if (!part_value(ctx, parts[i], cache.values[i])) return false;
+    }
+    flat = {};
+  } else if (site.fits) {
     size_t n = site.base.size();
     for (uint32_t i = 0; i < site.part_count; ++i) {
       int value;
@@ -156,6 +165,12 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
 }
 
 }  // namespace
+
+std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch) {
+  scratch.assign(site.base);
+  for (uint32_t i = 0; i < site.part_count; ++i) add_index_suffix(scratch, ctx.name_cache.values[i]);
+  return scratch;
+}
 
 void clear_name_cache(NameCache& cache) {
   cache.places.clear();

@@ -42,6 +42,9 @@ struct NameSite {
   // The grids that alone can hold the names read here (model phase), or -1.
   int constant_grid;
   int variable_grid;
+  // Every lookup of the name goes to a grid: a read gives the subscript
+  // values only, and the flat name is built when it is needed.
+  bool direct;
 };
 
 struct NameCache {
@@ -67,3 +70,6 @@ bool is_known_name(const Context& ctx, const char* cursor);
 // the first time, from its text; `flat` receives the flat name, which stays
 // valid until the next read (`scratch` may hold it). Null after a message.
 NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::string_view& flat);
+
+// The flat name of a direct site just read, built from its subscript values.
+std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch);

@@ -77,6 +77,12 @@ void fold(Context& ctx, double v) {
   w.literal = false;
 }
 
+// A name written right after a number must not read as its exponent or as
+// more of its digits.
+void separate_from_number(Context& ctx, char first) {
+  if (ctx.writer.after_number && strchr("0123456789.eE", first) != nullptr) sink(ctx).put(' ');
+}
+
 }  // namespace
 
 void put_operator(Context& ctx, char op) {
@@ -143,12 +149,30 @@ void flush_pending(Context& ctx) {
 void write_text(Context& ctx, std::string_view text) {
   flush_pending(ctx);
   if (text.empty()) return;
-  // A name written right after a number must not read as its exponent or
-  // as more of its digits.
-  if (ctx.writer.after_number && strchr("0123456789.eE", text[0]) != nullptr) sink(ctx).put(' ');
+  separate_from_number(ctx, text[0]);
   sink(ctx).write(text);
   ctx.writer.after_number = false;
 }
+
+void write_name(Context& ctx, std::string_view base, const int* values, size_t count) {
+  size_t longest = base.size() + count * kSuffixSize;
+  if (longest > OutputSink::kRoom) {
+    std::string name(base);
+    char suffix[kSuffixSize];
+    for (size_t i = 0; i < count; ++i) name.append(suffix, format_index_suffix(suffix, values[i]));
+    write_text(ctx, name);
+    return;
+  }
+  flush_pending(ctx);
+  separate_from_number(ctx, base.empty() ? '_' : base[0]);
+  char* out = sink(ctx).room(longest);
+  base.copy(out, base.size());
+  size_t n = base.size();
+  for (size_t i = 0; i < count; ++i) n += format_index_suffix(out + n, values[i]);
+  sink(ctx).commit(n);
+  ctx.writer.after_number = false;
+}
+
 
 void write_objective_prefix(Context& ctx, std::string_view prefix) {
   flush_pending(ctx);

@@ -39,6 +39,10 @@ void put_literal(Context& ctx, std::string_view text, double value);
 // Writes what is held back, then the text.
 void write_text(Context& ctx, std::string_view text);
 
+// Writes what is held back, then the flat name of `base` with the
+// subscripts `values`, formatted straight into the output.
+void write_name(Context& ctx, std::string_view base, const int* values, size_t count);
+
 // Writes everything held back: the pending number (after its operator) and
 // a deferred operator, then the pending operator.
 void flush_pending(Context& ctx);

@@ -427,9 +427,11 @@ Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
   const GridRange* range = &table.ranges[g.first_range];
   size_t at = 0;
   for (uint32_t d = 0; d < g.dims; ++d) {
-    if (values[d] < range[d].low || values[d] > range[d].high) return Found{};
-    at = at * static_cast<size_t>(int64_t{range[d].high} - range[d].low + 1) +
-         static_cast<size_t>(int64_t{values[d]} - range[d].low);
+    // One unsigned comparison checks both ends of the range.
+    auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
+    auto size = static_cast<uint64_t>(int64_t{range[d].high} - range[d].low) + 1;
+    if (off >= size) return Found{};
+    at = at * size + off;
   }
   if (at >= g.count) return Found{};
   return grid_entry(table, static_cast<uint32_t>(grid), at);
@@ -471,6 +473,8 @@ bool valued_since(const SymbolTable& table, TablePlace since, std::string_view n
     const Symbol& entry = table.at(i);
     if (entry.has_value && entry.name == name) return true;
   }
+  // The names of grid entries end in a digit.
+  if (name.empty() || name.back() < '0' || name.back() > '9') return false;
   for (size_t g = since.grids > 0 ? since.grids - 1 : 0; g < table.grids.size(); ++g) {
     const SymbolGrid& grid = table.grids[g];
     size_t seen = g + 1 == since.grids ? since.last_grid_count : 0;
