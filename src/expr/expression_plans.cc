@@ -7,6 +7,23 @@
 
 namespace {
 
+// An index read twice is checked once.
+void add_check(std::vector<IndexCheck>& checks, const IndexCheck& check) {
+  for (const IndexCheck& known : checks) {
+    if (known.entry == check.entry && known.name == check.name) return;
+  }
+  checks.push_back(check);
+}
+
+// Names of indexes are short: a plain loop beats a call to memcmp.
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Reads the expression from `p` as the evaluator does, without evaluating:
 // the plan's number, or -1 when an operand is none that a plan can hold (a
 // subscripted name). The text ends at its terminator, as it did when it was
@@ -29,8 +46,9 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
       }
       if (part < 0) return -1;
       const Plan& inner = plans.plans[static_cast<size_t>(part)];
-      checks.insert(checks.end(), plans.checks.begin() + inner.first_check,
-                    plans.checks.begin() + inner.first_check + inner.check_count);
+      for (uint32_t i = 0; i < inner.check_count; ++i) {
+        add_check(checks, plans.checks[inner.first_check + i]);
+      }
       step.kind = PlanStep::Kind::kPart;
       step.part = static_cast<uint32_t>(part);
       p = close + 1;
@@ -50,7 +68,7 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
                  index != nullptr && index->bound) {
         step.kind = PlanStep::Kind::kIndex;
         step.entry = static_cast<uint32_t>(index - indexes.stack->data());
-        checks.push_back(IndexCheck{step.entry, name});
+        add_check(checks, IndexCheck{step.entry, name});
       } else {
         return -1;
       }
@@ -104,7 +122,7 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
   }
   const IndexCheck* checks = plans.checks.data() + plan.first_check;
   for (uint32_t i = 0; i < plan.check_count; ++i) {
-    if ((*plan.stack)[checks[i].entry].name != checks[i].name) return nullptr;
+    if (!same_name((*plan.stack)[checks[i].entry].name, checks[i].name)) return nullptr;
   }
   // A constant with a value appended since, under the name of one of the
   // plan's indexes, would now be read in the index's place.

@@ -130,7 +130,7 @@ bool expand_name(Context& ctx, char*& cursor, bool& written) {
                  index != nullptr && index->bound) {
         put_number(ctx, index->value);
       } else if (site->direct && ctx.name_cache.has_values &&
-                 (ctx.quiet || lookup_variable(ctx, *site, flat))) {
+                 (ctx.quiet || site->always_declared || lookup_variable(ctx, *site, flat))) {
         write_name(ctx, site->base, ctx.name_cache.values, site->part_count);
       } else {
         if (site->direct && ctx.name_cache.has_values) {

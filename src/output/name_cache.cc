@@ -48,6 +48,27 @@ SubscriptPart learn_part(Context& ctx, const SubscriptSpan& span) {
   return part;
 }
 
+// True when every name with these subscripts is an entry of the grid: each
+// subscript is a number in the grid's range or an index whose range is
+// fixed, not negative and within it.
+bool grid_holds_all(const Context& ctx, int grid, const SubscriptPart* parts, size_t count) {
+  for (size_t d = 0; d < count; ++d) {
+    int low, high;
+    if (parts[d].kind == SubscriptPart::Kind::kFixed) {
+      low = high = parts[d].value;
+    } else if (parts[d].kind == SubscriptPart::Kind::kIndex) {
+      const IndexVar& index = ctx.expander.current[parts[d].entry];
+      if (!index.fixed || index.low < 0) return false;
+      low = index.low;
+      high = index.high;
+    } else {
+      return false;
+    }
+    if (!grid_range_holds(ctx.variables, grid, d, low, high)) return false;
+  }
+  return true;
+}
+
 // What the name read from `start` to `end` is; its subscripts are learnt
 // only when the site is kept.
 NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
@@ -85,6 +106,9 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
   }
   site.direct = site.variable_grid >= 0 && !site.maybe_index &&
                 (site.constant_grid >= 0 || !site.maybe_constant);
+  site.always_declared = site.direct && keep &&
+                         grid_holds_all(ctx, site.variable_grid, cache.parts.data() + site.first_part,
+                                        site.part_count);
   if (!kLiteralStart.contains(first)) {
     site.kind = NameSite::Kind::kName;
   } else if (site.part_count == 0 && is_plain_number(site.base) &&

@@ -45,6 +45,9 @@ struct NameSite {
   // Every lookup of the name goes to a grid: a read gives the subscript
   // values only, and the flat name is built when it is needed.
   bool direct;
+  // Every name read here is an entry of `variable_grid`: the subscripts'
+  // ranges lie within the grid's, so the check for undeclared ones is moot.
+  bool always_declared;
 };
 
 struct NameCache {

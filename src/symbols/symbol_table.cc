@@ -422,6 +422,14 @@ int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims) {
   return grid.sole && grid.stem == stem ? static_cast<int>(it->second[0]) : -1;
 }
 
+bool grid_range_holds(const SymbolTable& table, int grid, size_t d, int low, int high) {
+  const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
+  std::vector<GridRange> ranges(table.ranges.begin() + g.first_range,
+                                table.ranges.begin() + g.first_range + g.dims);
+  return g.count == grid_combinations(ranges, SIZE_MAX) && low >= ranges[d].low &&
+         high <= ranges[d].high;
+}
+
 Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
   const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
   const GridRange* range = &table.ranges[g.first_range];

@@ -157,6 +157,9 @@ Found find_symbol(const SymbolTable& table, std::string_view name, LookupHint& h
 // After hash_symbols: the grid that alone holds every name `stem` followed
 // by `dims` subscripts, or -1.
 int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims);
+// True when the grid holds every combination and its subscript `d` ranges
+// over all of low..high.
+bool grid_range_holds(const SymbolTable& table, int grid, size_t d, int low, int high);
 // The entry of the names `stem_v0_v1...` in a grid that sole_grid gave.
 Found find_in_grid(const SymbolTable& table, int grid, const int* values);
 
