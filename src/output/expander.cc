@@ -56,13 +56,135 @@ char take_operator(char*& cursor) {
   return c;
 }
 
+// The entries that the name just read at `site` names. Where a grid alone
+// can hold them, the subscripts' values find the entry without the name.
+Found lookup_constant(Context& ctx, NameSite& site, std::string_view flat) {
+  if (!site.maybe_constant) return Found{};
+  if (site.constant_grid >= 0 && ctx.name_cache.has_values) {
+    return find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
+  }
+  return find_symbol(ctx.constants, flat, site.constant_hint);
+}
+
+Found lookup_variable(Context& ctx, NameSite& site, std::string_view flat) {
+  if (site.variable_grid >= 0 && ctx.name_cache.has_values) {
+    return find_in_grid(ctx.variables, site.variable_grid, ctx.name_cache.values);
+  }
+  return find_symbol(ctx.variables, flat, site.variable_hint);
+}
+
+// What a body's first expansion records; null where nothing is recorded.
+struct Recording {
+  std::vector<BodyItem> items;
+  bool simple = true;  // only names and operators so far
+};
+
+// Writes the name just read at `site` (its flat name `flat`, if it was
+// built): literal text, a constant, a bound index or a variable.
+void write_site(Context& ctx, NameSite& site, std::string_view flat, std::string& scratch) {
+  release_queued(ctx);
+  switch (site.kind) {
+    case NameSite::Kind::kNumber:
+      // A plain number of the text may fold with a neighbouring number.
+      put_literal(ctx, flat, site.number);
+      break;
+    case NameSite::Kind::kText:  // such as `3x`: written as it stands
+      write_text(ctx, flat);
+      break;
+    case NameSite::Kind::kName:
+      if (Found constant = lookup_constant(ctx, site, flat); constant && constant.has_value) {
+        put_number(ctx, constant.value);
+      } else if (const IndexVar* index =
+                     site.maybe_index ? find_index(current_list(ctx), flat) : nullptr;
+                 index != nullptr && index->bound) {
+        put_number(ctx, index->value);
+      } else if (site.direct && ctx.name_cache.has_values &&
+                 (ctx.quiet || site.always_declared || lookup_variable(ctx, site, flat))) {
+        write_name(ctx, site.base, ctx.name_cache.values, site.part_count);
+      } else {
+        if (site.direct && ctx.name_cache.has_values) {
+          flat = direct_flat_name(ctx, site, scratch);
+        }
+        if (!ctx.quiet && !lookup_variable(ctx, site, flat)) {
+          report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
+        }
+        write_text(ctx, flat);
+        if (flat == "int") put_operator(ctx, ' ');  // `int@y`: '@' ends a name, not a word
+      }
+      break;
+  }
+}
+
+// A name at the cursor.
+bool expand_name(Context& ctx, char*& cursor, bool& written, Recording* recording) {
+  ScratchName scratch(ctx.names);
+  std::string_view flat;
+  NameSite* site = read_name_at(ctx, cursor, scratch.text(), flat);
+  if (site == nullptr) return false;
+  if (recording != nullptr) {
+    if (site == &ctx.name_cache.passing) {
+      recording->simple = false;
+    } else {
+      uint32_t number = static_cast<uint32_t>(site - ctx.name_cache.sites.data());
+      recording->items.push_back(BodyItem{0, number});
+    }
+  }
+  write_site(ctx, *site, flat, scratch.text());
+  written = true;
+  return true;
+}
+
+bool expand_items(Context& ctx, char*& cursor, bool& written, Recording* recording);
+
+// The items of a recorded body, in the order the text gave them.
+bool replay_body(Context& ctx, const BodyRecord& record, bool& written) {
+  ScratchName scratch(ctx.names);
+  const BodyItem* items = ctx.expander.body_items.data() + record.first_item;
+  for (uint32_t i = 0; i < record.item_count; ++i) {
+    if (items[i].op != 0) {
+      queue_operator(ctx, items[i].op);
+      continue;
+    }
+    NameSite& site = ctx.name_cache.sites[items[i].site];
+    std::string_view flat;
+    if (!reread_name(ctx, site, scratch.text(), flat)) return false;
+    write_site(ctx, site, flat, scratch.text());
+    written = true;
+  }
+  return true;
+}
+
+// A body from its record or, the first time, from its text while it is
+// recorded.
+bool run_body(Context& ctx, char* body, bool& written) {
+  ExpanderState& state = ctx.expander;
+  int32_t known = state.body_places.get(ctx.line_buffer, body);
+  if (known > 0) return replay_body(ctx, state.bodies[static_cast<size_t>(known - 1)], written);
+  if (known < 0 || !PlaceMap::contains(ctx.line_buffer, body)) {
+    return expand_items(ctx, body, written, nullptr);
+  }
+  Recording recording;
+  char* start = body;
+  if (!expand_items(ctx, body, written, &recording)) return false;
+  int32_t value = -1;
+  if (recording.simple) {
+    state.bodies.push_back(BodyRecord{static_cast<uint32_t>(state.body_items.size()),
+                                      static_cast<uint32_t>(recording.items.size())});
+    state.body_items.insert(state.body_items.end(), recording.items.begin(),
+                            recording.items.end());
+    value = static_cast<int32_t>(state.bodies.size());
+  }
+  state.body_places.set(ctx.line_buffer, start, value);
+  return true;
+}
+
 // Expands the body of a construct, the text from `body` to the cut at its
 // closing bracket. A body that wrote nothing leaves no operator behind.
 bool expand_body(Context& ctx, char* body, bool& body_written) {
   ExpanderState& state = ctx.expander;
   size_t base = state.queued.size();
   ++state.depth;
-  bool ok = expand_statement(ctx, body, body_written);
+  bool ok = run_body(ctx, body, body_written);
   --state.depth;
   if (!ok) return false;
   if (body_written) {
@@ -86,64 +208,6 @@ bool expand_parenthesised(Context& ctx, char*& cursor, bool& written) {
   cursor = close + 1;
   release_queued(ctx);
   put_number(ctx, value);
-  written = true;
-  return true;
-}
-
-// The entries that the name just read at `site` names. Where a grid alone
-// can hold them, the subscripts' values find the entry without the name.
-Found lookup_constant(Context& ctx, NameSite& site, std::string_view flat) {
-  if (!site.maybe_constant) return Found{};
-  if (site.constant_grid >= 0 && ctx.name_cache.has_values) {
-    return find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
-  }
-  return find_symbol(ctx.constants, flat, site.constant_hint);
-}
-
-Found lookup_variable(Context& ctx, NameSite& site, std::string_view flat) {
-  if (site.variable_grid >= 0 && ctx.name_cache.has_values) {
-    return find_in_grid(ctx.variables, site.variable_grid, ctx.name_cache.values);
-  }
-  return find_symbol(ctx.variables, flat, site.variable_hint);
-}
-
-// A name: literal text, a constant, a bound index or a variable.
-bool expand_name(Context& ctx, char*& cursor, bool& written) {
-  ScratchName scratch(ctx.names);
-  std::string_view flat;
-  NameSite* site = read_name_at(ctx, cursor, scratch.text(), flat);
-  if (site == nullptr) return false;
-  release_queued(ctx);
-  switch (site->kind) {
-    case NameSite::Kind::kNumber:
-      // A plain number of the text may fold with a neighbouring number.
-      put_literal(ctx, flat, site->number);
-      break;
-    case NameSite::Kind::kText:  // such as `3x`: written as it stands
-      write_text(ctx, flat);
-      break;
-    case NameSite::Kind::kName:
-      if (Found constant = lookup_constant(ctx, *site, flat); constant && constant.has_value) {
-        put_number(ctx, constant.value);
-      } else if (const IndexVar* index =
-                     site->maybe_index ? find_index(current_list(ctx), flat) : nullptr;
-                 index != nullptr && index->bound) {
-        put_number(ctx, index->value);
-      } else if (site->direct && ctx.name_cache.has_values &&
-                 (ctx.quiet || site->always_declared || lookup_variable(ctx, *site, flat))) {
-        write_name(ctx, site->base, ctx.name_cache.values, site->part_count);
-      } else {
-        if (site->direct && ctx.name_cache.has_values) {
-          flat = direct_flat_name(ctx, *site, scratch.text());
-        }
-        if (!ctx.quiet && !lookup_variable(ctx, *site, flat)) {
-          report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
-        }
-        write_text(ctx, flat);
-        if (flat == "int") put_operator(ctx, ' ');  // `int@y`: '@' ends a name, not a word
-      }
-      break;
-  }
   written = true;
   return true;
 }
@@ -231,14 +295,16 @@ bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char sep
 }
 
 // A word: a keyword of the expression language, or the start of a name.
-bool expand_word(Context& ctx, char*& cursor, const char* start, bool& written) {
-  if (is_known_name(ctx, cursor)) return expand_name(ctx, cursor, written);
+bool expand_word(Context& ctx, char*& cursor, const char* start, bool& written,
+                 Recording* recording) {
+  if (is_known_name(ctx, cursor)) return expand_name(ctx, cursor, written, recording);
   char* end = cursor;
   while (!kWordDelimiters.contains(*end)) ++end;
   size_t position;
   int code = lookup_keyword(std::string_view(cursor, static_cast<size_t>(end - cursor)),
                             kExpressionKeywords, position);
-  if (code == 0) return expand_name(ctx, cursor, written);
+  if (code == 0) return expand_name(ctx, cursor, written, recording);
+  if (recording != nullptr) recording->simple = false;
   cursor = end;
   switch (code) {
     case kInt:
@@ -253,23 +319,36 @@ bool expand_word(Context& ctx, char*& cursor, const char* start, bool& written) 
   }
 }
 
-}  // namespace
-
-bool expand_statement(Context& ctx, char*& cursor, bool& written) {
+bool expand_items(Context& ctx, char*& cursor, bool& written, Recording* recording) {
   const char* start = cursor;  // the expected-bracket messages show the text from here
   for (;;) {
     skip_blanks(cursor);
     char c = *cursor;
     if (c == '\0' || c == '#') return true;
     if (c == '(') {
+      if (recording != nullptr) recording->simple = false;
       if (!expand_parenthesised(ctx, cursor, written)) return false;
     } else if (kOperatorChars.contains(c) || c == ',') {
-      queue_operator(ctx, take_operator(cursor));
+      char op = take_operator(cursor);
+      if (recording != nullptr) recording->items.push_back(BodyItem{op, 0});
+      queue_operator(ctx, op);
     } else if (c == ')' || c == ']' || c == '{' || c == '}' || c == '^') {
       report(ctx, "unexpected '%c' near %s\n", c, cursor);
       return false;
-    } else if (!expand_word(ctx, cursor, start, written)) {
+    } else if (!expand_word(ctx, cursor, start, written, recording)) {
       return false;
     }
   }
+}
+
+}  // namespace
+
+void clear_body_records(ExpanderState& state) {
+  state.body_places.clear();
+  state.bodies.clear();
+  state.body_items.clear();
+}
+
+bool expand_statement(Context& ctx, char*& cursor, bool& written) {
+  return expand_items(ctx, cursor, written, nullptr);
 }

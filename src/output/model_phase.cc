@@ -17,6 +17,7 @@ bool model_phase(Context& ctx, char* cursor, int section) {
       if (section == kMaximise) write_objective_prefix(ctx, "max: ");
       if (section == kMinimise) write_objective_prefix(ctx, "min: ");
       clear_name_cache(ctx.name_cache);
+      clear_body_records(ctx.expander);
       if (!expand_statement(ctx, cursor, written)) return false;
     }
     if (written) put_operator(ctx, ';');

@@ -190,6 +190,11 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
 
 }  // namespace
 
+bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string_view& flat) {
+  char* end;
+  return replay(ctx, site, end, scratch, flat);
+}
+
 std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch) {
   scratch.assign(site.base);
   for (uint32_t i = 0; i < site.part_count; ++i) add_index_suffix(scratch, ctx.name_cache.values[i]);

@@ -74,5 +74,8 @@ bool is_known_name(const Context& ctx, const char* cursor);
 // valid until the next read (`scratch` may hold it). Null after a message.
 NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::string_view& flat);
 
+// Reads the name of `site` again, as read_name_at does at its place.
+bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string_view& flat);
+
 // The flat name of a direct site just read, built from its subscript values.
 std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch);
