@@ -98,17 +98,6 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
     }
   }
   if (site.fits) site.base.copy(site.text, site.base.size());
-  site.constant_grid = -1;
-  site.variable_grid = -1;
-  if (keep && ctx.tables_hashed) {
-    if (site.maybe_constant) site.constant_grid = sole_grid(ctx.constants, site.base, site.part_count);
-    site.variable_grid = sole_grid(ctx.variables, site.base, site.part_count);
-  }
-  site.direct = site.variable_grid >= 0 && !site.maybe_index &&
-                (site.constant_grid >= 0 || !site.maybe_constant);
-  site.always_declared = site.direct && keep &&
-                         grid_holds_all(ctx, site.variable_grid, cache.parts.data() + site.first_part,
-                                        site.part_count);
   if (!kLiteralStart.contains(first)) {
     site.kind = NameSite::Kind::kName;
   } else if (site.part_count == 0 && is_plain_number(site.base) &&
@@ -117,6 +106,18 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
   } else {
     site.kind = NameSite::Kind::kText;
   }
+  site.constant_grid = -1;
+  site.variable_grid = -1;
+  if (keep && ctx.tables_hashed) {
+    if (site.maybe_constant) site.constant_grid = sole_grid(ctx.constants, site.base, site.part_count);
+    site.variable_grid = sole_grid(ctx.variables, site.base, site.part_count);
+  }
+  site.direct = site.kind == NameSite::Kind::kName && site.part_count > 0 &&
+                (site.constant_grid >= 0 || site.variable_grid >= 0) && !site.maybe_index &&
+                (site.constant_grid >= 0 || !site.maybe_constant);
+  site.always_declared = site.direct && site.variable_grid >= 0 &&
+                         grid_holds_all(ctx, site.variable_grid, cache.parts.data() + site.first_part,
+                                        site.part_count);
   return site;
 }
 
