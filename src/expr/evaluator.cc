@@ -90,23 +90,6 @@ bool eval_text(Context& ctx, char*& cursor, const SymbolTable& constants, IndexL
   return true;
 }
 
-// Evaluates by a plan: the same operands, folded in the same order.
-double run_plan(Context& ctx, const Plan& plan) {
-  const ExpressionPlans& plans = ctx.plans;
-  Slots slots;
-  for (uint32_t i = 0; i < plan.step_count; ++i) {
-    const PlanStep& step = plans.steps[plan.first_step + i];
-    switch (step.kind) {
-      case PlanStep::Kind::kNumber: slots.operand() = step.number; break;
-      case PlanStep::Kind::kIndex: slots.operand() = (*plan.stack)[step.entry].value; break;
-      case PlanStep::Kind::kPart: slots.operand() = run_plan(ctx, plans.plans[step.part]); break;
-    }
-    if (step.op == 0) break;
-    slots.push_operator(ctx, step.op);
-  }
-  return slots.finish(ctx);
-}
-
 }  // namespace
 
 double divide(Context& ctx, double a, double b) {
@@ -117,15 +100,6 @@ double divide(Context& ctx, double a, double b) {
   return a / b;
 }
 
-double arith(Context& ctx, double a, char op, double b) {
-  switch (op) {
-    case '*': return a * b;
-    case '+': return a + b;
-    case '-': return a - b;
-    case '/': return divide(ctx, a, b);
-    default: return 0;
-  }
-}
 
 int to_index_int(double v) {
   double t = std::trunc(v + 0.5);

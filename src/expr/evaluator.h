@@ -18,12 +18,20 @@ bool eval_expr(Context& ctx, char*& cursor, const SymbolTable& constants, IndexL
 bool eval_symbol(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                  double& result);
 
-// a op b for '*', '+', '-', '/'; 0 for anything else.
-double arith(Context& ctx, double a, char op, double b);
-
 // a / b, or 0 after the division message (no line break) when b lies
 // strictly between -1e-15 and 1e-15.
 double divide(Context& ctx, double a, double b);
+
+// a op b for '*', '+', '-', '/'; 0 for anything else.
+inline double arith(Context& ctx, double a, char op, double b) {
+  switch (op) {
+    case '*': return a * b;
+    case '+': return a + b;
+    case '-': return a - b;
+    case '/': return divide(ctx, a, b);
+    default: return 0;
+  }
+}
 
 // The value plus 0.5, truncated toward zero; saturates at the int range,
 // and NaN gives 0.

@@ -90,7 +90,11 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
             indexes.stack,
             indexes.count,
             table_end(constants),
-            false};
+            false,
+            0,
+            0,
+            0,
+            0};
   for (const IndexCheck& check : checks) {
     char last = check.name.empty() ? 0 : check.name.back();
     if (last >= '0' && last <= '9') plan.reads_digit_names = true;
@@ -101,13 +105,92 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
   return static_cast<int>(plans.plans.size() - 1);
 }
 
+// Writes the program of a plan by going through its steps as the
+// evaluator's slots would, emitting each fold where the slots make it.
+class ProgramWriter {
+ public:
+  explicit ProgramWriter(ExpressionPlans& plans) : plans_(plans) {}
+
+  uint32_t expression(const Plan& plan) {
+    uint32_t s[3] = {0, 0, 0};
+    char o[2] = {0, 0};
+    int n = 0;
+    for (uint32_t i = 0; i < plan.step_count; ++i) {
+      const PlanStep step = plans_.steps[plan.first_step + i];
+      switch (step.kind) {
+        case PlanStep::Kind::kNumber: s[n] = load(PlanOp::Kind::kNumber, 0, step.number); break;
+        case PlanStep::Kind::kIndex: s[n] = load(PlanOp::Kind::kIndex, step.entry, 0); break;
+        case PlanStep::Kind::kPart: s[n] = expression(plans_.plans[step.part]); break;
+      }
+      if (step.op == 0) break;
+      if (n == 2) {
+        reduce(s, o);
+        n = 1;
+      }
+      ++n;
+      o[n - 1] = step.op;
+    }
+    if (n == 2) reduce(s, o);
+    return n == 0 ? s[0] : fold(s[0], o[0], s[1]);
+  }
+
+  uint32_t values() const { return next_; }
+
+ private:
+  void reduce(uint32_t* s, char* o) {
+    if (o[1] == '*' || o[1] == '/') {
+      s[1] = fold(s[1], o[1], s[2]);
+    } else {
+      s[0] = fold(s[0], o[0], s[1]);
+      o[0] = o[1];
+      s[1] = s[2];
+    }
+  }
+  uint32_t load(PlanOp::Kind kind, uint32_t entry, double number) {
+    plans_.ops.push_back(PlanOp{kind, 0, next_, entry, 0, number});
+    return next_++;
+  }
+  uint32_t fold(uint32_t a, char op, uint32_t b) {
+    plans_.ops.push_back(PlanOp{PlanOp::Kind::kArith, op, next_, a, b, 0});
+    return next_++;
+  }
+
+  ExpressionPlans& plans_;
+  uint32_t next_ = 0;
+};
+
+void write_program(ExpressionPlans& plans, Plan& plan) {
+  plan.first_op = static_cast<uint32_t>(plans.ops.size());
+  ProgramWriter writer(plans);
+  plan.result = writer.expression(plan);
+  plan.op_count = static_cast<uint32_t>(plans.ops.size()) - plan.first_op;
+  plan.value_count = writer.values();
+  if (plans.values.size() < plan.value_count) plans.values.resize(plan.value_count);
+}
+
 }  // namespace
+
+double run_plan(Context& ctx, const Plan& plan) {
+  ExpressionPlans& plans = ctx.plans;
+  double* v = plans.values.data();
+  const PlanOp* ops = plans.ops.data() + plan.first_op;
+  for (uint32_t i = 0; i < plan.op_count; ++i) {
+    const PlanOp& op = ops[i];
+    switch (op.kind) {
+      case PlanOp::Kind::kNumber: v[op.dst] = op.number; break;
+      case PlanOp::Kind::kIndex: v[op.dst] = (*plan.stack)[op.a].value; break;
+      case PlanOp::Kind::kArith: v[op.dst] = arith(ctx, v[op.a], op.op, v[op.b]); break;
+    }
+  }
+  return v[plan.result];
+}
 
 void clear_plans(ExpressionPlans& plans) {
   plans.places.clear();
   plans.plans.clear();
   plans.steps.clear();
   plans.checks.clear();
+  plans.ops.clear();
 }
 
 const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constants,
@@ -147,5 +230,7 @@ void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constant
   int plan = learn(ctx, text, constants, indexes, learnt_end);
   // What keeps an expression from a plan (a subscripted operand) stays for
   // the statement; an expression that is planned is found again by its place.
-  plans.places.set(ctx.line_buffer, text, plan >= 0 && learnt_end == end ? plan + 1 : -1);
+  bool planned = plan >= 0 && learnt_end == end;
+  if (planned) write_program(plans, plans.plans[static_cast<size_t>(plan)]);
+  plans.places.set(ctx.line_buffer, text, planned ? plan + 1 : -1);
 }

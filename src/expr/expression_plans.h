@@ -31,6 +31,19 @@ struct IndexCheck {
   std::string_view name;
 };
 
+// One instruction of a plan's program: the operands loaded and folded in
+// the order the evaluator folds them, nested parts included, so that a run
+// is a straight pass with no slots to shuffle.
+struct PlanOp {
+  enum class Kind : uint8_t { kNumber, kIndex, kArith };
+  Kind kind;
+  char op;        // kArith: the operator
+  uint32_t dst;   // the value it sets
+  uint32_t a;     // kArith: the operands; kIndex: the index's place on the stack
+  uint32_t b;
+  double number;  // kNumber
+};
+
 struct Plan {
   uint32_t first_step;
   uint32_t step_count;
@@ -42,6 +55,10 @@ struct Plan {
   size_t stack_count;
   TablePlace constants_seen;        // entries of `constants` checked so far
   bool reads_digit_names;           // an index it reads has a name ending in a digit
+  uint32_t first_op;                // its program
+  uint32_t op_count;
+  uint32_t value_count;             // values the program sets
+  uint32_t result;                  // the value that is the result
 };
 
 struct ExpressionPlans {
@@ -49,6 +66,8 @@ struct ExpressionPlans {
   std::vector<Plan> plans;
   std::vector<PlanStep> steps;
   std::vector<IndexCheck> checks;
+  std::vector<PlanOp> ops;
+  std::vector<double> values;  // scratch for a run
 };
 
 // Forgets every plan: the statement buffer holds a new statement.
@@ -58,6 +77,10 @@ void clear_plans(ExpressionPlans& plans);
 // is one and it still holds, else null.
 const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constants,
                       IndexList indexes);
+
+// The value of the expression by its plan: the same operands, folded in the
+// same order (a division by zero reports as the evaluator does).
+double run_plan(Context& ctx, const Plan& plan);
 
 // Learns a plan for the expression evaluated from `text` to `end`, when all
 // its operands can be planned.
