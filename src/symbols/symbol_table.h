@@ -203,6 +203,7 @@ bool walk_in_order(const SymbolTable& table, TablePlace& from, Plain plain, Grid
   for (;;) {
     if (from.grids < table.grids.size() && table.grids[from.grids].plain_before <= from.plain) {
       if (!grid(from.grids)) return false;
+      from.last_grid_count = table.grids[from.grids].count;
       ++from.grids;
     } else if (from.plain < table.count) {
       if (!plain(from.plain)) return false;

@@ -1,0 +1,185 @@
+// Declarations kept whole as grids, side by side with plain entries: every
+// lookup, walk and listing must be what one entry per name would give.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "symbols/symbol_table.h"
+#include "test_context.h"
+
+namespace {
+
+// A table built from a script of declarations, in order: a plain entry
+// (`ranges` empty) or a grid over `ranges`, with value `value` for every
+// entry when `valued`.
+struct Declared {
+  std::string name;
+  std::vector<GridRange> ranges;
+  bool valued;
+  double value;
+};
+
+struct Tables {
+  explicit Tables(const std::vector<Declared>& script, bool keeps_values = true) {
+    for (const Declared& d : script) {
+      if (d.ranges.empty()) {
+        Symbol s = symbol_new(d.name);
+        s.has_value = d.valued;
+        s.value = d.value;
+        EXPECT_TRUE(symbol_append(t.ctx, table, s));
+        continue;
+      }
+      uint32_t grid;
+      EXPECT_TRUE(grid_begin(t.ctx, table, d.name, d.ranges, keeps_values, grid));
+      if (d.valued) {
+        size_t all = grid_combinations(d.ranges, SIZE_MAX);
+        for (size_t k = 0; k < all; ++k) EXPECT_TRUE(grid_append(t.ctx, table, grid, d.value + k));
+      } else {
+        EXPECT_TRUE(grid_fill(t.ctx, table, grid));
+      }
+    }
+  }
+  TestContext t;
+  SymbolTable table;
+};
+
+struct GridLookup {
+  const char* name;
+  bool found;
+  double value;  // when found: the entry's value (grid entries count up from the declared one)
+};
+
+void expect_lookups(SymbolTable& table, const std::vector<GridLookup>& lookups) {
+  bool hashed = false;
+  for (int phase = 0; phase < 2; ++phase) {
+    SCOPED_TRACE(phase == 0 ? "declarations" : "hashed");
+    for (const GridLookup& l : lookups) {
+      Found found = find_symbol(table, l.name);
+      EXPECT_EQ(static_cast<bool>(found), l.found) << l.name;
+      if (found && l.found) {
+        EXPECT_EQ(found.value, l.value) << l.name;
+      }
+      LookupHint hint;
+      Found again = find_symbol(table, l.name, hint);
+      EXPECT_EQ(static_cast<bool>(again), l.found) << l.name << " with a hint";
+    }
+    hash_symbols(table, hashed);
+  }
+}
+
+TEST(SymbolGrid, NamesAreReadBackExactlyAsTheyAreWritten) {
+  Tables t({{"x", {{1, 2}, {-1, 1}}, true, 10}});
+  expect_lookups(t.table, {{"x_1_-1", true, 10},
+                           {"x_1_0", true, 11},
+                           {"x_2_1", true, 15},
+                           {"x_01_0", false, 0},   // no leading zero
+                           {"x_1_-0", false, 0},   // no "-0"
+                           {"x_1_00", false, 0},
+                           {"x_3_0", false, 0},    // outside a range
+                           {"x_1", false, 0},      // too few subscripts
+                           {"x_1_0_1", false, 0},  // too many
+                           {"x_1_0_", false, 0},
+                           {"x__1_0", false, 0},
+                           {"x_1__0", false, 0},
+                           {"x_+1_0", false, 0},
+                           {"x_1_99999999999", false, 0},
+                           {"X_1_0", false, 0},
+                           {"x", false, 0}});
+}
+
+TEST(SymbolGrid, TheFirstDeclarationUnderANameWinsInEitherOrder) {
+  Tables t({{"a", {{1, 3}}, true, 1},       // a_1..a_3 = 1, 2, 3
+            {"a_2", {}, true, 50},          // hidden by the grid
+            {"b_2", {}, true, 60},          // hides the grid's b_2
+            {"b", {{1, 3}}, true, 7},       // b_1..b_3 = 7, 8, 9
+            {"c", {{1, 2}}, true, 20},      // c_1, c_2 = 20, 21
+            {"c", {{2, 3}}, true, 30},      // c_2 hidden; c_3 = 31
+            {"d_1", {{1, 2}}, true, 40},    // d_1_1, d_1_2 = 40, 41
+            {"d", {{1, 1}, {1, 2}}, true, 90}});  // all hidden by d_1[...]
+  expect_lookups(t.table, {{"a_2", true, 2},
+                           {"b_2", true, 60},
+                           {"b_3", true, 9},
+                           {"c_2", true, 21},
+                           {"c_3", true, 31},
+                           {"d_1_2", true, 41},
+                           {"d_1", false, 0}});
+}
+
+TEST(SymbolGrid, AStemOfManySuffixLikePartsIsStillFound) {
+  std::string stem = "s";
+  for (int i = 0; i < 40; ++i) stem += "_1";
+  Tables t({{stem, {{1, 2}, {1, 2}}, true, 5}});
+  expect_lookups(t.table, {{(stem + "_2_1").c_str(), true, 7}, {(stem + "_3_1").c_str(), false, 0}});
+}
+
+TEST(SymbolGrid, AGridStandsAloneOnlyWhenNoOtherNameCanMeetItsNames) {
+  Tables t({{"x", {{1, 2}}, true, 1},
+            {"y", {{1, 2}}, true, 1},
+            {"y_1", {}, true, 5},     // meets y_1
+            {"z", {{1, 2}}, true, 1},
+            {"z", {{1, 2}, {1, 2}}, true, 1},  // the same stem with other subscripts
+            {"w", {{1, 2}}, true, 1},
+            {"wide", {}, true, 1}});  // not at a '_': cannot meet w's names
+  bool hashed = false;
+  hash_symbols(t.table, hashed);
+  EXPECT_GE(sole_grid(t.table, "x", 1), 0);
+  EXPECT_LT(sole_grid(t.table, "x", 2), 0);
+  EXPECT_LT(sole_grid(t.table, "y", 1), 0);
+  EXPECT_LT(sole_grid(t.table, "z", 1), 0);
+  EXPECT_LT(sole_grid(t.table, "z", 2), 0);
+  EXPECT_GE(sole_grid(t.table, "w", 1), 0);
+  int x = sole_grid(t.table, "x", 1);
+  int two[] = {2};
+  int three[] = {3};
+  EXPECT_EQ(find_in_grid(t.table, x, two).value, 2);
+  EXPECT_FALSE(find_in_grid(t.table, x, three));
+}
+
+TEST(SymbolGrid, WalksAndListingsGoInDeclarationOrder) {
+  Tables t({{"n", {}, false, 0}, {"g", {{0, 1}, {1, 2}}, false, 0}, {"m", {}, true, 4}});
+  TablePlace from;
+  std::vector<std::string> asked;
+  double next = 1;
+  ASSERT_TRUE(fill_values(t.table, from, [&](std::string_view name, double& value) {
+    asked.emplace_back(name);
+    value = next++;
+    return true;
+  }));
+  EXPECT_EQ(asked, (std::vector<std::string>{"n", "g_0_1", "g_0_2", "g_1_1", "g_1_2"}));
+  EXPECT_TRUE(from == table_end(t.table));
+  print_symbols(t.t.out_sink, t.table);
+  EXPECT_EQ(t.t.out(),
+            "n 1 1.000000\n"
+            "g_0_1 1 2.000000\n"
+            "g_0_2 1 3.000000\n"
+            "g_1_1 1 4.000000\n"
+            "g_1_2 1 5.000000\n"
+            "m 1 4.000000\n");
+}
+
+TEST(SymbolGrid, AGridOfVariablesKeepsNoValues) {
+  Tables t({{"x", {{1, 2}}, false, 0}}, false);
+  print_symbols(t.t.out_sink, t.table);
+  EXPECT_EQ(t.t.out(), "x_1 0 0.000000\nx_2 0 0.000000\n");
+  Found found = find_symbol(t.table, "x_2");
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(found.has_value);
+}
+
+TEST(SymbolGrid, ValuesAppendedSinceAPlaceAreSeen) {
+  TestContext t;
+  SymbolTable table;
+  uint32_t grid;
+  ASSERT_TRUE(grid_begin(t.ctx, table, "c", {{1, 3}}, true, grid));
+  ASSERT_TRUE(grid_append(t.ctx, table, grid, 1));
+  TablePlace seen = table_end(table);
+  EXPECT_FALSE(valued_since(table, seen, "c_1"));  // seen already
+  EXPECT_FALSE(valued_since(table, seen, "c_2"));  // not there yet
+  ASSERT_TRUE(grid_append(t.ctx, table, grid, 2));
+  EXPECT_TRUE(valued_since(table, seen, "c_2"));
+  EXPECT_FALSE(valued_since(table, seen, "c_3"));
+  EXPECT_TRUE(valued_since(table, TablePlace{}, "c_1"));
+}
+
+}  // namespace
