@@ -248,7 +248,7 @@ void lookup_bench(benchmark::State& state, Order order, bool hashed, bool presen
   if (order == Order::kRandom) std::shuffle(wanted.begin(), wanted.end(), std::mt19937_64(7));
   for (auto _ : state) {
     size_t found = 0;
-    for (const std::string* name : wanted) found += find_symbol(table, *name) != nullptr;
+    for (const std::string* name : wanted) found += find_symbol(table, *name) ? 1 : 0;
     if (found != (present ? n : 0)) state.SkipWithError("wrong lookups");
     benchmark::DoNotOptimize(found);
   }

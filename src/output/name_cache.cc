@@ -145,16 +145,32 @@ bool part_value(Context& ctx, const SubscriptPart& part, int& value) {
   return false;
 }
 
+// The subscript values of a direct site's name in this combination; its
+// flat name is left unbuilt.
+bool read_values(Context& ctx, const NameSite& site, std::string_view& flat) {
+  NameCache& cache = ctx.name_cache;
+  const SubscriptPart* parts = cache.parts.data() + site.first_part;
+  cache.has_values = true;
+  for (uint32_t i = 0; i < site.part_count; ++i) {
+    const SubscriptPart& part = parts[i];
+    if (part.kind == SubscriptPart::Kind::kIndex) {
+      int value = ctx.expander.current[part.entry].value;
+      cache.values[i] = value >= 0 ? value : to_index_int(value);
+    } else if (!part_value(ctx, part, cache.values[i])) {
+      return false;
+    }
+  }
+  flat = {};
+  return true;
+}
+
 bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
             std::string_view& flat) {
   NameCache& cache = ctx.name_cache;
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
   cache.has_values = site.constant_grid >= 0 || site.variable_grid >= 0;
   if (site.direct) {
-    for (uint32_t i = 0; i < site.part_count; ++i) {
-      if (!part_value(ctx, parts[i], cache.values[i])) return false;
-    }
-    flat = {};
+    if (!read_values(ctx, site, flat)) return false;
   } else if (site.fits) {
     size_t n = site.base.size();
     for (uint32_t i = 0; i < site.part_count; ++i) {
@@ -192,6 +208,7 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
 }  // namespace
 
 bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string_view& flat) {
+  if (site.direct) return read_values(ctx, site, flat);
   char* end;
   return replay(ctx, site, end, scratch, flat);
 }
