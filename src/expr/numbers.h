@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // Room for any double in "%f" form (DBL_MAX has 309 digits before the point).
@@ -30,3 +32,28 @@ bool scan_number(const char* text, double& value);
 // kSuffixSize characters; returns the number written.
 inline constexpr size_t kSuffixSize = 12;
 size_t format_index_suffix(char* out, int value);
+
+// The suffix of the value a subscript last had, kept for the names whose
+// subscript keeps its value from one combination to the next.
+struct SuffixMemo {
+  int value = 0;
+  bool seen = false;   // `value` was met before
+  uint8_t size = 0;    // `text` holds its suffix
+  char text[kSuffixSize];
+};
+
+// Writes the suffix of `value` at `out` (room for kSuffixSize characters);
+// returns its size. A value met again is copied from the memo.
+inline size_t write_suffix(SuffixMemo& memo, char* out, int value) {
+  if (memo.seen && memo.value == value) {
+    // Formatting into the memo and copying from it at once would stall on
+    // the fresh stores; the memo is filled the second time and read after.
+    if (memo.size == 0) memo.size = static_cast<uint8_t>(format_index_suffix(memo.text, value));
+    memcpy(out, memo.text, kSuffixSize);
+    return memo.size;
+  }
+  memo.value = value;
+  memo.seen = true;
+  memo.size = 0;
+  return format_index_suffix(out, value);
+}

@@ -100,7 +100,7 @@ void write_site(Context& ctx, NameSite& site, std::string_view flat, std::string
         put_number(ctx, index->value);
       } else if (site.direct && site.variable_grid >= 0 && ctx.name_cache.has_values &&
                  (ctx.quiet || site.always_declared || lookup_variable(ctx, site, flat))) {
-        write_name(ctx, site.base, ctx.name_cache.values, site.part_count);
+        write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
       } else {
         if (site.direct && ctx.name_cache.has_values) {
           flat = direct_flat_name(ctx, site, scratch);

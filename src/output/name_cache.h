@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/numbers.h"
 #include "expr/place_map.h"
 #include "expr/symbol_name.h"
 #include "symbols/symbol_table.h"
@@ -48,6 +49,7 @@ struct NameSite {
   // Every name read here is an entry of `variable_grid`: the subscripts'
   // ranges lie within the grid's, so the check for undeclared ones is moot.
   bool always_declared;
+  SuffixMemo memos[kMaxGridDims];  // for writing a direct site's name
 };
 
 struct NameCache {

@@ -154,7 +154,8 @@ void write_text(Context& ctx, std::string_view text) {
   ctx.writer.after_number = false;
 }
 
-void write_name(Context& ctx, std::string_view base, const int* values, size_t count) {
+void write_name(Context& ctx, std::string_view base, const int* values, size_t count,
+                SuffixMemo* memos) {
   size_t longest = base.size() + count * kSuffixSize;
   if (longest > OutputSink::kRoom) {
     std::string name(base);
@@ -168,7 +169,7 @@ void write_name(Context& ctx, std::string_view base, const int* values, size_t c
   char* out = sink(ctx).room(longest);
   base.copy(out, base.size());
   size_t n = base.size();
-  for (size_t i = 0; i < count; ++i) n += format_index_suffix(out + n, values[i]);
+  for (size_t i = 0; i < count; ++i) n += write_suffix(memos[i], out + n, values[i]);
   sink(ctx).commit(n);
   ctx.writer.after_number = false;
 }

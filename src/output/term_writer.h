@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "expr/numbers.h"
+
 struct Context;
 
 // Relations of two characters, held as one operator.
@@ -40,8 +42,10 @@ void put_literal(Context& ctx, std::string_view text, double value);
 void write_text(Context& ctx, std::string_view text);
 
 // Writes what is held back, then the flat name of `base` with the
-// subscripts `values`, formatted straight into the output.
-void write_name(Context& ctx, std::string_view base, const int* values, size_t count);
+// subscripts `values`, formatted straight into the output; `memos` (one per
+// subscript) keep the suffixes of values that stay.
+void write_name(Context& ctx, std::string_view base, const int* values, size_t count,
+                SuffixMemo* memos);
 
 // Writes everything held back: the pending number (after its operator) and
 // a deferred operator, then the pending operator.
