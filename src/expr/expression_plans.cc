@@ -118,8 +118,8 @@ class ProgramWriter {
     for (uint32_t i = 0; i < plan.step_count; ++i) {
       const PlanStep step = plans_.steps[plan.first_step + i];
       switch (step.kind) {
-        case PlanStep::Kind::kNumber: s[n] = load(PlanOp::Kind::kNumber, 0, step.number); break;
-        case PlanStep::Kind::kIndex: s[n] = load(PlanOp::Kind::kIndex, step.entry, 0); break;
+        case PlanStep::Kind::kNumber: s[n] = load(step.number); break;
+        case PlanStep::Kind::kIndex: s[n] = step.entry | PlanOp::kIndexOperand; break;
         case PlanStep::Kind::kPart: s[n] = expression(plans_.plans[step.part]); break;
       }
       if (step.op == 0) break;
@@ -146,8 +146,8 @@ class ProgramWriter {
       s[1] = s[2];
     }
   }
-  uint32_t load(PlanOp::Kind kind, uint32_t entry, double number) {
-    plans_.ops.push_back(PlanOp{kind, 0, next_, entry, 0, number});
+  uint32_t load(double number) {
+    plans_.ops.push_back(PlanOp{PlanOp::Kind::kNumber, 0, next_, 0, 0, number});
     return next_++;
   }
   uint32_t fold(uint32_t a, char op, uint32_t b) {
@@ -173,16 +173,20 @@ void write_program(ExpressionPlans& plans, Plan& plan) {
 double run_plan(Context& ctx, const Plan& plan) {
   ExpressionPlans& plans = ctx.plans;
   double* v = plans.values.data();
+  const IndexVar* stack = plan.stack->data();
+  auto operand = [v, stack](uint32_t x) -> double {
+    return x & PlanOp::kIndexOperand ? stack[x & ~PlanOp::kIndexOperand].value : v[x];
+  };
   const PlanOp* ops = plans.ops.data() + plan.first_op;
   for (uint32_t i = 0; i < plan.op_count; ++i) {
     const PlanOp& op = ops[i];
-    switch (op.kind) {
-      case PlanOp::Kind::kNumber: v[op.dst] = op.number; break;
-      case PlanOp::Kind::kIndex: v[op.dst] = (*plan.stack)[op.a].value; break;
-      case PlanOp::Kind::kArith: v[op.dst] = arith(ctx, v[op.a], op.op, v[op.b]); break;
+    if (op.kind == PlanOp::Kind::kNumber) {
+      v[op.dst] = op.number;
+    } else {
+      v[op.dst] = arith(ctx, operand(op.a), op.op, operand(op.b));
     }
   }
-  return v[plan.result];
+  return operand(plan.result);
 }
 
 void clear_plans(ExpressionPlans& plans) {

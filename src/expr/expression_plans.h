@@ -35,11 +35,14 @@ struct IndexCheck {
 // the order the evaluator folds them, nested parts included, so that a run
 // is a straight pass with no slots to shuffle.
 struct PlanOp {
-  enum class Kind : uint8_t { kNumber, kIndex, kArith };
+  enum class Kind : uint8_t { kNumber, kArith };
+  // An operand is a value the program set, or, with this bit, the value of
+  // the index at that place on the stack.
+  static constexpr uint32_t kIndexOperand = uint32_t{1} << 31;
   Kind kind;
   char op;        // kArith: the operator
   uint32_t dst;   // the value it sets
-  uint32_t a;     // kArith: the operands; kIndex: the index's place on the stack
+  uint32_t a;     // kArith: the operands
   uint32_t b;
   double number;  // kNumber
 };
@@ -58,7 +61,7 @@ struct Plan {
   uint32_t first_op;                // its program
   uint32_t op_count;
   uint32_t value_count;             // values the program sets
-  uint32_t result;                  // the value that is the result
+  uint32_t result;                  // the operand that is the result
 };
 
 struct ExpressionPlans {
