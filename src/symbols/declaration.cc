@@ -4,6 +4,7 @@
 
 #include "driver/context.h"
 #include "expr/evaluator.h"
+#include "expr/expression_plans.h"
 #include "expr/scan.h"
 #include "expr/symbol_name.h"
 #include "input/diagnostics.h"
@@ -25,15 +26,36 @@ bool plain_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
   return symbol_append(ctx, target, entry);
 }
 
+// The plan of the value that serves every entry after the list's end, found
+// once. While a grid is declared only the grid grows, and its names end in
+// digits, so a plan that reads no index so named stays valid throughout.
+struct RepeatedValue {
+  char* text = nullptr;
+  size_t plan = 0;
+};
+
 // The value of the entry in hand, from the list of values at the cursor:
 // one value per entry, the last one serving every entry after it,
 // evaluated again each time with the current index values.
 bool next_value(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
-                const IndexStack& own, double& value) {
+                const IndexStack& own, double& value, RepeatedValue* repeated = nullptr) {
   char* start = cursor;
-  if (!eval_expr(ctx, cursor, constants, whole_list(own), value)) return false;
+  if (repeated != nullptr && repeated->text == start) {
+    const Plan& plan = ctx.plans.plans[repeated->plan];
+    value = run_plan(ctx, plan);
+    cursor = plan.end;
+  } else if (!eval_expr(ctx, cursor, constants, whole_list(own), value)) {
+    return false;
+  }
   skip_blanks(cursor);
   if (*cursor == '\0') {
+    if (repeated != nullptr && repeated->text != start) {
+      const Plan* plan = find_plan(ctx, start, constants, whole_list(own));
+      if (plan != nullptr && !plan->reads_digit_names) {
+        repeated->text = start;
+        repeated->plan = static_cast<size_t>(plan - ctx.plans.plans.data());
+      }
+    }
     cursor = start;
   } else if (*cursor == ',') {
     ++cursor;
@@ -92,9 +114,10 @@ bool declare_grid(Context& ctx, char*& cursor, const char* begin, const SymbolTa
     return grid_fill(ctx, target, grid);
   }
   size_t n = own.size();
+  RepeatedValue repeated;
   do {
     double value;
-    if (!next_value(ctx, cursor, begin, constants, own, value)) return false;
+    if (!next_value(ctx, cursor, begin, constants, own, value, &repeated)) return false;
     if (!grid_append(ctx, target, grid, value)) return false;
   } while (next_indexes(ctx, constants, own, n));
   return true;
