@@ -98,7 +98,8 @@ std::vector<GridRange> grid_ranges(const Context& ctx, const IndexStack& own, si
     if ((d > 0 && !index.fixed) || index.high < index.low) return {};
     ranges.push_back(GridRange{index.low, index.high});
   }
-  if (grid_combinations(ranges, static_cast<size_t>(ctx.work_left)) == 0) return {};
+  size_t budget = ctx.work_left > 0 ? static_cast<size_t>(ctx.work_left) : 0;  // spent: none
+  if (grid_combinations(ranges, budget) == 0) return {};
   return ranges;
 }
 

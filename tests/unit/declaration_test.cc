@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -64,3 +65,21 @@ TEST_P(Declaration, LeavesCursorAndTableAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Texts, Declaration, testing::ValuesIn(kCases));
 
 }  // namespace
+
+// A run with a budget of steps (the fuzzer's) declares no more entries than
+// the steps it has left, also once the budget is spent: a declaration over
+// fixed ranges must not then take in every combination at once.
+TEST(Declaration, ABudgetSpentStopsEveryLaterDeclaration) {
+  TestContext t;
+  t.ctx.work_left = 3;
+  for (const char* text : {"a[1:10]", "b[1:100000000]", "c[1:2, 1:50000000] = {1}"}) {
+    std::vector<char> buffer(text, text + strlen(text) + 1);
+    char* cursor = buffer.data();
+    EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
+                                  t.ctx.constants));
+  }
+  print_symbols(t.ctx.stdout_sink, t.ctx.constants);
+  EXPECT_EQ(t.out(),
+            "a_1 0 0.000000\na_2 0 0.000000\na_3 0 0.000000\na_4 0 0.000000\n"
+            "b_1 0 0.000000\nc_1_1 1 1.000000\n");
+}
