@@ -92,7 +92,11 @@ void write_site(Context& ctx, NameSite& site, std::string_view flat, std::string
       write_text(ctx, flat);
       break;
     case NameSite::Kind::kName:
-      if (Found constant = lookup_constant(ctx, site, flat); constant && constant.has_value) {
+      if (site.always_declared && !site.maybe_constant && ctx.name_cache.has_values) {
+        // A variable for sure: no constant or index can have the name.
+        write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
+      } else if (Found constant = lookup_constant(ctx, site, flat);
+                 constant && constant.has_value) {
         put_number(ctx, constant.value);
       } else if (const IndexVar* index =
                      site.maybe_index ? find_index(current_list(ctx), flat) : nullptr;
@@ -180,11 +184,14 @@ bool run_body(Context& ctx, char* body, bool& written) {
 
 // Expands the body of a construct, the text from `body` to the cut at its
 // closing bracket. A body that wrote nothing leaves no operator behind.
-bool expand_body(Context& ctx, char* body, bool& body_written) {
+// `record`, when given, is the body's record.
+bool expand_body(Context& ctx, char* body, bool& body_written,
+                 const BodyRecord* record = nullptr) {
   ExpanderState& state = ctx.expander;
   size_t base = state.queued.size();
   ++state.depth;
-  bool ok = run_body(ctx, body, body_written);
+  bool ok = record != nullptr ? replay_body(ctx, *record, body_written)
+                              : run_body(ctx, body, body_written);
   --state.depth;
   if (!ok) return false;
   if (body_written) {
@@ -247,6 +254,15 @@ bool expand_if(Context& ctx, char*& cursor, const char* start, bool& written) {
   return true;
 }
 
+// True when none of the top n entries has a range that is evaluated again
+// at each start.
+bool fixed_ranges(const IndexStack& list, size_t n) {
+  for (size_t p = 0; p < n; ++p) {
+    if (!list[list.size() - 1 - p].fixed) return false;
+  }
+  return true;
+}
+
 // Sum([list]; body) and ForAll([list]; body): the body once per combination,
 // each that wrote something followed by the separator.
 bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char separator,
@@ -278,13 +294,21 @@ bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char sep
     }
     char* body = cursor + 1;
     if (start_indexes(ctx, ctx.constants, current, n)) {
+      // Fixed ranges that are not empty stay so in every combination; and
+      // once the body is recorded, its record serves the combinations after.
+      bool nonempty = fixed_ranges(current, n) && ranges_nonempty(current, n);
+      const BodyRecord* record = nullptr;
       do {
-        if (!ranges_nonempty(current, n)) continue;
+        if (!nonempty && !ranges_nonempty(current, n)) continue;
         bool body_written = false;
-        if (!expand_body(ctx, body, body_written)) return false;
+        if (!expand_body(ctx, body, body_written, record)) return false;
         if (body_written) {
           queue_operator(ctx, separator);
           written = true;
+        }
+        if (record == nullptr) {
+          int32_t known = ctx.expander.body_places.get(ctx.line_buffer, body);
+          if (known > 0) record = &ctx.expander.bodies[static_cast<size_t>(known - 1)];
         }
       } while (next_indexes(ctx, ctx.constants, current, n));
     }
