@@ -280,14 +280,17 @@ void note_stem(SymbolTable& table, std::string_view stem, uint32_t dims) {
   if (table.stem_names.size() <= SymbolTable::kStemNames) table.stem_names.push_back({stem, dims});
 }
 
+// One more block of grid values.
+void add_value_block(SymbolTable& table) {
+  void* block =
+      table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(double), alignof(double));
+  table.value_blocks.push_back(static_cast<double*>(block));
+}
+
 // Room for `n` more grid values at the end of the table's values.
 void add_values(SymbolTable& table, size_t n) {
   size_t wanted = table.value_count + n;
-  while (table.value_blocks.size() * SymbolTable::kBlockSize < wanted) {
-    void* block = table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(double),
-                                              alignof(double));
-    table.value_blocks.push_back(static_cast<double*>(block));
-  }
+  while (table.value_blocks.size() * SymbolTable::kBlockSize < wanted) add_value_block(table);
   table.value_count = wanted;
 }
 
@@ -367,13 +370,17 @@ bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
 }
 
 bool grid_append(Context& ctx, SymbolTable& table, uint32_t grid, double value) {
-  return guarded(ctx, [&] {
-    SymbolGrid& g = table.grids[grid];
-    add_values(table, 1);
-    table.value_at(g.first_value + g.count) = value;
-    ++g.count;
-    g.valued = g.count;
-  });
+  // Most appends find room in the last block of values.
+  if (table.value_count == table.value_blocks.size() * SymbolTable::kBlockSize &&
+      !guarded(ctx, [&] { add_value_block(table); })) {
+    return false;
+  }
+  SymbolGrid& g = table.grids[grid];
+  table.value_at(g.first_value + g.count) = value;
+  ++table.value_count;
+  ++g.count;
+  g.valued = g.count;
+  return true;
 }
 
 bool grid_fill(Context& ctx, SymbolTable& table, uint32_t grid) {
