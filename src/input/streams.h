@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,24 @@ class InputStream {
   bool at_end_ = false;
 };
 
+// Copies n bytes; the short copies of names and numbers take a few moves
+// instead of a call.
+inline void copy_bytes(char* out, const char* in, size_t n) {
+  if (n > 16) {
+    memcpy(out, in, n);
+  } else if (n >= 8) {
+    memcpy(out, in, 8);
+    memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    memcpy(out, in, 4);
+    memcpy(out + n - 4, in + n - 4, 4);
+  } else if (n > 0) {
+    out[0] = in[0];
+    out[n / 2] = in[n / 2];
+    out[n - 1] = in[n - 1];
+  }
+}
+
 // A buffered writer with a sticky error flag, checked once when the run ends.
 class OutputSink {
  public:
@@ -57,7 +76,7 @@ class OutputSink {
       write_long(text);
       return;
     }
-    text.copy(buffer_.get() + used_, text.size());
+    copy_bytes(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
   }
   // Room for `n` bytes (at most kRoom) at the end of the buffer, to be

@@ -154,20 +154,30 @@ void write_text(Context& ctx, std::string_view text) {
   ctx.writer.after_number = false;
 }
 
+namespace {
+
+// A name too long to be formatted in place: built first, then written.
+[[gnu::noinline]] void write_long_name(Context& ctx, std::string_view base, const int* values,
+                                       size_t count) {
+  std::string name(base);
+  char suffix[kSuffixSize];
+  for (size_t i = 0; i < count; ++i) name.append(suffix, format_index_suffix(suffix, values[i]));
+  write_text(ctx, name);
+}
+
+}  // namespace
+
 void write_name(Context& ctx, std::string_view base, const int* values, size_t count,
                 SuffixMemo* memos) {
   size_t longest = base.size() + count * kSuffixSize;
   if (longest > OutputSink::kRoom) {
-    std::string name(base);
-    char suffix[kSuffixSize];
-    for (size_t i = 0; i < count; ++i) name.append(suffix, format_index_suffix(suffix, values[i]));
-    write_text(ctx, name);
+    write_long_name(ctx, base, values, count);
     return;
   }
   flush_pending(ctx);
   separate_from_number(ctx, base.empty() ? '_' : base[0]);
   char* out = sink(ctx).room(longest);
-  base.copy(out, base.size());
+  copy_bytes(out, base.data(), base.size());
   size_t n = base.size();
   for (size_t i = 0; i < count; ++i) n += write_suffix(memos[i], out + n, values[i]);
   sink(ctx).commit(n);
