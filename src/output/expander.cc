@@ -144,16 +144,37 @@ bool expand_items(Context& ctx, char*& cursor, bool& written, Recording* recordi
 bool replay_body(Context& ctx, const BodyRecord& record, bool& written) {
   ScratchName scratch(ctx.names);
   const BodyItem* items = ctx.expander.body_items.data() + record.first_item;
-  for (uint32_t i = 0; i < record.item_count; ++i) {
+  for (uint32_t i = 0, count = record.item_count; i < count; ++i) {
     if (items[i].op != 0) {
       queue_operator(ctx, items[i].op);
       continue;
     }
     NameSite& site = ctx.name_cache.sites[items[i].site];
+    written = true;
+    if (site.always_declared && !site.maybe_constant) {
+      // Only a variable can have the name, and it is declared: its
+      // subscripts are numbers and indexes, and it goes straight out.
+      read_fixed_values(ctx, site);
+      release_queued(ctx);
+      write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
+      continue;
+    }
+    if (site.direct && site.constant_grid >= 0 && site.fixed_parts) {
+      // A constant's name, found from its subscripts; what is not a
+      // constant goes on as any name read here does.
+      read_fixed_values(ctx, site);
+      Found constant = find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
+      if (constant && constant.has_value) {
+        release_queued(ctx);
+        put_number(ctx, constant.value);
+      } else {
+        write_site(ctx, site, {}, scratch.text());
+      }
+      continue;
+    }
     std::string_view flat;
     if (!reread_name(ctx, site, scratch.text(), flat)) return false;
     write_site(ctx, site, flat, scratch.text());
-    written = true;
   }
   return true;
 }

@@ -115,6 +115,12 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
   site.direct = site.kind == NameSite::Kind::kName && site.part_count > 0 &&
                 (site.constant_grid >= 0 || site.variable_grid >= 0) && !site.maybe_index &&
                 (site.constant_grid >= 0 || !site.maybe_constant);
+  site.fixed_parts = keep;
+  for (uint32_t i = 0; keep && i < site.part_count; ++i) {
+    if (cache.parts[site.first_part + i].kind == SubscriptPart::Kind::kExpression) {
+      site.fixed_parts = false;
+    }
+  }
   site.always_declared = site.direct && site.variable_grid >= 0 &&
                          grid_holds_all(ctx, site.variable_grid, cache.parts.data() + site.first_part,
                                         site.part_count);
@@ -211,6 +217,22 @@ bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string
   if (site.direct) return read_values(ctx, site, flat);
   char* end;
   return replay(ctx, site, end, scratch, flat);
+}
+
+void read_fixed_values(Context& ctx, const NameSite& site) {
+  NameCache& cache = ctx.name_cache;
+  const SubscriptPart* parts = cache.parts.data() + site.first_part;
+  const IndexVar* current = ctx.expander.current.data();
+  for (uint32_t i = 0; i < site.part_count; ++i) {
+    const SubscriptPart& part = parts[i];
+    if (part.kind == SubscriptPart::Kind::kIndex) {
+      int value = current[part.entry].value;
+      cache.values[i] = value >= 0 ? value : to_index_int(value);
+    } else {
+      cache.values[i] = part.value;
+    }
+  }
+  cache.has_values = true;
 }
 
 std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch) {

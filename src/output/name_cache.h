@@ -49,6 +49,7 @@ struct NameSite {
   // Every name read here is an entry of `variable_grid`: the subscripts'
   // ranges lie within the grid's, so the check for undeclared ones is moot.
   bool always_declared;
+  bool fixed_parts;  // every subscript is a number or an index
   SuffixMemo memos[kMaxGridDims];  // for writing a direct site's name
 };
 
@@ -78,6 +79,10 @@ NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::s
 
 // Reads the name of `site` again, as read_name_at does at its place.
 bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string_view& flat);
+
+// The subscript values of a site whose subscripts are all numbers and
+// indexes, as reread_name gives them.
+void read_fixed_values(Context& ctx, const NameSite& site);
 
 // The flat name of a direct site just read, built from its subscript values.
 std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch);
