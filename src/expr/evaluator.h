@@ -36,3 +36,7 @@ inline double arith(Context& ctx, double a, char op, double b) {
 // The value plus 0.5, truncated toward zero; saturates at the int range,
 // and NaN gives 0.
 int to_index_int(double v);
+
+// to_index_int of a whole number: a negative one moves up by one (-2 gives
+// -1), as its half more truncated toward zero does.
+inline int to_index_int(int v) { return v < 0 ? v + 1 : v; }

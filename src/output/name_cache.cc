@@ -137,8 +137,7 @@ bool part_value(Context& ctx, const SubscriptPart& part, int& value) {
     case SubscriptPart::Kind::kIndex:
       // Rounded like any subscript value: -2 gives -1; a value that is not
       // negative stays as it is.
-      value = ctx.expander.current[part.entry].value;
-      if (value < 0) value = to_index_int(value);
+      value = to_index_int(ctx.expander.current[part.entry].value);
       return true;
     case SubscriptPart::Kind::kExpression: {
       char* text = part.text;
@@ -160,8 +159,7 @@ bool read_values(Context& ctx, const NameSite& site, std::string_view& flat) {
   for (uint32_t i = 0; i < site.part_count; ++i) {
     const SubscriptPart& part = parts[i];
     if (part.kind == SubscriptPart::Kind::kIndex) {
-      int value = ctx.expander.current[part.entry].value;
-      cache.values[i] = value >= 0 ? value : to_index_int(value);
+      cache.values[i] = to_index_int(ctx.expander.current[part.entry].value);
     } else if (!part_value(ctx, part, cache.values[i])) {
       return false;
     }
@@ -226,8 +224,7 @@ void read_fixed_values(Context& ctx, const NameSite& site) {
   for (uint32_t i = 0; i < site.part_count; ++i) {
     const SubscriptPart& part = parts[i];
     if (part.kind == SubscriptPart::Kind::kIndex) {
-      int value = current[part.entry].value;
-      cache.values[i] = value >= 0 ? value : to_index_int(value);
+      cache.values[i] = to_index_int(current[part.entry].value);
     } else {
       cache.values[i] = part.value;
     }

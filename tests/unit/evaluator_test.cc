@@ -241,3 +241,9 @@ TEST(ToIndexInt, AddsAHalfTruncatesAndSaturates) {
     EXPECT_EQ(to_index_int(c.v), c.want) << "value " << c.v;
   }
 }
+
+TEST(ToIndexInt, AWholeNumberRoundsAsItsDoubleDoes) {
+  for (int v : {INT_MIN, INT_MIN + 1, -1000001, -2, -1, 0, 1, 2, 999999, INT_MAX - 1, INT_MAX}) {
+    EXPECT_EQ(to_index_int(v), to_index_int(static_cast<double>(v))) << "value " << v;
+  }
+}
