@@ -157,12 +157,7 @@ bool read_values(Context& ctx, const NameSite& site, std::string_view& flat) {
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
   cache.has_values = true;
   for (uint32_t i = 0; i < site.part_count; ++i) {
-    const SubscriptPart& part = parts[i];
-    if (part.kind == SubscriptPart::Kind::kIndex) {
-      cache.values[i] = to_index_int(ctx.expander.current[part.entry].value);
-    } else if (!part_value(ctx, part, cache.values[i])) {
-      return false;
-    }
+    if (!part_value(ctx, parts[i], cache.values[i])) return false;
   }
   flat = {};
   return true;

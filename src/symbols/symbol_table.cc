@@ -57,11 +57,9 @@ void place_stem(SymbolTable& table, uint64_t fingerprint) {
   ++table.stem_count;
 }
 
-// Records a declared name (with its number of subscripts); false when it was
-// known already.
+// Records the fingerprint of a declared name (with its number of
+// subscripts); false when it was known already.
 bool add_stem(SymbolTable& table, uint64_t fingerprint) {
-  if (fingerprint == table.last_stem) return false;
-  table.last_stem = fingerprint;
   if (has_stem(table, fingerprint)) return false;
   if ((table.stem_count + 1) * 2 > table.stems.size()) {
     std::vector<uint64_t> old;
@@ -274,10 +272,18 @@ Found find_any(const SymbolTable& table, std::string_view name, size_t& plain) {
   return g == kNoGrid ? Found{} : grid_entry(table, g, offset);
 }
 
-// Keeps a newly declared name for may_hold_names_of and for telling which
-// grids stand alone, while they are few enough to go through.
-void note_stem(SymbolTable& table, std::string_view stem, uint32_t dims) {
-  if (table.stem_names.size() <= SymbolTable::kStemNames) table.stem_names.push_back({stem, dims});
+// Keeps a declared name for may_hold_names_of and for telling which grids
+// stand alone, while they are few enough to go through. A name with a new
+// fingerprint is new; another may still be new, its fingerprint shared
+// with a different name.
+void note_stem(SymbolTable& table, std::string_view stem, uint32_t dims, bool new_fingerprint) {
+  if (table.stem_names.size() > SymbolTable::kStemNames) return;
+  if (!new_fingerprint) {
+    for (const SymbolTable::StemName& known : table.stem_names) {
+      if (known.stem == stem && known.dims == dims) return;
+    }
+  }
+  table.stem_names.push_back({stem, dims});
 }
 
 // One more block of grid values.
@@ -321,9 +327,10 @@ bool guarded(Context& ctx, Add add) {
 bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t stem_size,
                    int subscripts) {
   return guarded(ctx, [&] {
-    uint64_t fingerprint = stem_fingerprint(name_hash(entry.name.substr(0, stem_size)),
-                                            static_cast<size_t>(subscripts));
-    bool new_stem = add_stem(table, fingerprint) && !table.grids_by_stem.contains(fingerprint);
+    std::string_view stem = entry.name.substr(0, stem_size);
+    uint64_t fingerprint = stem_fingerprint(name_hash(stem), static_cast<size_t>(subscripts));
+    // The entries of one declaration share their name: it is noted once.
+    bool same_as_last = fingerprint == table.last_stem && stem == table.last_stem_name;
     if (table.count == table.blocks.size() * SymbolTable::kBlockSize) {
       void* block = table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(Symbol),
                                                 alignof(Symbol));
@@ -333,7 +340,13 @@ bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t
     Symbol& added = *new (&table.at(table.count)) Symbol(entry);
     added.hash = name_hash(entry.name);
     added.name = std::string_view(keep_name(table, entry.name), entry.name.size());
-    if (new_stem) note_stem(table, added.name.substr(0, stem_size), static_cast<uint32_t>(subscripts));
+    if (!same_as_last) {
+      std::string_view kept = added.name.substr(0, stem_size);
+      bool new_fingerprint = add_stem(table, fingerprint) && !table.grids_by_stem.contains(fingerprint);
+      note_stem(table, kept, static_cast<uint32_t>(subscripts), new_fingerprint);
+      table.last_stem = fingerprint;
+      table.last_stem_name = kept;
+    }
     ++table.count;
   });
 }
@@ -353,7 +366,7 @@ bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
   return guarded(ctx, [&] {
     uint64_t fingerprint = stem_fingerprint(name_hash(stem), ranges.size());
     std::vector<uint32_t>& same = table.grids_by_stem[fingerprint];
-    bool new_stem = same.empty() && !has_stem(table, fingerprint);
+    bool new_fingerprint = same.empty() && !has_stem(table, fingerprint);
     SymbolGrid added;
     added.stem = std::string_view(keep_name(table, stem), stem.size());
     added.dims = static_cast<uint32_t>(ranges.size());
@@ -365,7 +378,7 @@ bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
     table.ranges.insert(table.ranges.end(), ranges.begin(), ranges.end());
     table.grids.push_back(added);
     same.push_back(grid);
-    if (new_stem) note_stem(table, added.stem, added.dims);
+    note_stem(table, added.stem, added.dims, new_fingerprint);
   });
 }
 

@@ -81,7 +81,8 @@ struct SymbolTable {
   // among them is in no plain entry, and is refused without the index.
   std::vector<uint64_t> stems;
   size_t stem_count = 0;
-  uint64_t last_stem = 0;
+  uint64_t last_stem = 0;              // the fingerprint and name of the last plain entry's
+  std::string_view last_stem_name;     // declared name
   struct StemName {
     std::string_view stem;
     uint32_t dims;
