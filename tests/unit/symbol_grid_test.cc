@@ -183,3 +183,24 @@ TEST(SymbolGrid, ValuesAppendedSinceAPlaceAreSeen) {
 }
 
 }  // namespace
+
+namespace {
+
+// yaczfa and glbppa have the same 32-bit FNV-1a hash; so do gmexfa and ybfrpa.
+TEST(SymbolGrid, NamesWhoseHashesCollideAreEachKnown) {
+  ASSERT_EQ(name_hash("yaczfa"), name_hash("glbppa"));
+  ASSERT_EQ(name_hash("gmexfa"), name_hash("ybfrpa"));
+  Tables t({{"yaczfa", {{1, 3}}, true, 1},
+            {"glbppa", {{1, 3}}, true, 10},
+            {"gmexfa", {}, true, 4},
+            {"ybfrpa", {}, true, 5}});
+  for (const char* name : {"yaczfa", "glbppa", "gmexfa", "ybfrpa"}) {
+    EXPECT_TRUE(may_hold_names_of(t.table, name)) << name;
+  }
+  expect_lookups(t.table, {{"glbppa_2", true, 11}, {"yaczfa_3", true, 3}, {"ybfrpa", true, 5}});
+  bool hashed = false;
+  hash_symbols(t.table, hashed);
+  EXPECT_LT(sole_grid(t.table, "glbppa", 1), 0);  // a shared fingerprint: looked up by name
+}
+
+}  // namespace
