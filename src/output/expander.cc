@@ -142,7 +142,6 @@ bool expand_items(Context& ctx, char*& cursor, bool& written, Recording* recordi
 
 // The items of a recorded body, in the order the text gave them.
 bool replay_body(Context& ctx, const BodyRecord& record, bool& written) {
-  ScratchName scratch(ctx.names);
   const BodyItem* items = ctx.expander.body_items.data() + record.first_item;
   for (uint32_t i = 0, count = record.item_count; i < count; ++i) {
     if (items[i].op != 0) {
@@ -168,10 +167,12 @@ bool replay_body(Context& ctx, const BodyRecord& record, bool& written) {
         release_queued(ctx);
         put_number(ctx, constant.value);
       } else {
+        ScratchName scratch(ctx.names);
         write_site(ctx, site, {}, scratch.text());
       }
       continue;
     }
+    ScratchName scratch(ctx.names);
     std::string_view flat;
     if (!reread_name(ctx, site, scratch.text(), flat)) return false;
     write_site(ctx, site, flat, scratch.text());

@@ -19,10 +19,13 @@ void write_operator(Context& ctx, char op) {
   OutputSink& out = sink(ctx);
   switch (op) {
     case '+':
-    case ';':
-      out.put(op);
-      out.put('\n');
+    case ';': {
+      char* at = out.room(2);
+      at[0] = op;
+      at[1] = '\n';
+      out.commit(2);
       break;
+    }
     case kLessEqual: out.write("<="); break;
     case kGreaterEqual: out.write(">="); break;
     default: out.put(op);
