@@ -61,7 +61,10 @@ std::vector<double> sample_values(size_t n) {
       case 0: values.push_back(static_cast<double>(1 + rng() % 1000)); break;
       case 1: values.push_back(static_cast<double>(rng() % 100000) / 7.0); break;
       case 2: values.push_back(-static_cast<double>(rng() % 5000) / 3.0); break;
-      default: values.push_back(std::ldexp(static_cast<double>(rng() % 1000000), static_cast<int>(rng() % 40))); break;
+      default:
+        values.push_back(
+            std::ldexp(static_cast<double>(rng() % 1000000), static_cast<int>(rng() % 40)));
+        break;
     }
   }
   return values;
@@ -165,7 +168,8 @@ void read_name_bench(benchmark::State& state, const char* text, size_t constants
   std::string flat;
   for (auto _ : state) {
     char* cursor = buffer.data();
-    if (!read_symbol_name(b.ctx, cursor, table, whole_list(stack), flat)) state.SkipWithError("read failed");
+    if (!read_symbol_name(b.ctx, cursor, table, whole_list(stack), flat))
+      state.SkipWithError("read failed");
     benchmark::DoNotOptimize(flat.data());
   }
   state.SetItemsProcessed(state.iterations());
@@ -179,7 +183,9 @@ void BM_ReadName_TwoIndexes_1e6Constants(benchmark::State& state) {
   read_name_bench(state, "x[i,j]", 1000000);
 }
 BENCHMARK(BM_ReadName_TwoIndexes_1e6Constants);
-void BM_ReadName_Arithmetic(benchmark::State& state) { read_name_bench(state, "cost[i+1, j-1, 2]", 0); }
+void BM_ReadName_Arithmetic(benchmark::State& state) {
+  read_name_bench(state, "cost[i+1, j-1, 2]", 0);
+}
 BENCHMARK(BM_ReadName_Arithmetic);
 
 void BM_AddIndexSuffix(benchmark::State& state) {
@@ -255,14 +261,22 @@ void lookup_bench(benchmark::State& state, Order order, bool hashed, bool presen
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
 }
 
-void BM_FindSymbol_ListForm(benchmark::State& state) { lookup_bench(state, Order::kDeclared, false, true); }
+void BM_FindSymbol_ListForm(benchmark::State& state) {
+  lookup_bench(state, Order::kDeclared, false, true);
+}
 BENCHMARK(BM_FindSymbol_ListForm)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-void BM_FindSymbol_Hashed_Declared(benchmark::State& state) { lookup_bench(state, Order::kDeclared, true, true); }
+void BM_FindSymbol_Hashed_Declared(benchmark::State& state) {
+  lookup_bench(state, Order::kDeclared, true, true);
+}
 BENCHMARK(BM_FindSymbol_Hashed_Declared)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-void BM_FindSymbol_Hashed_Random(benchmark::State& state) { lookup_bench(state, Order::kRandom, true, true); }
+void BM_FindSymbol_Hashed_Random(benchmark::State& state) {
+  lookup_bench(state, Order::kRandom, true, true);
+}
 BENCHMARK(BM_FindSymbol_Hashed_Random)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // The constants-table lookup of every variable name in the model phase.
-void BM_FindSymbol_Hashed_Missing(benchmark::State& state) { lookup_bench(state, Order::kDeclared, true, false); }
+void BM_FindSymbol_Hashed_Missing(benchmark::State& state) {
+  lookup_bench(state, Order::kDeclared, true, false);
+}
 BENCHMARK(BM_FindSymbol_Hashed_Missing)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------- term writer
@@ -302,8 +316,9 @@ BENCHMARK(BM_TermWriter_NameTerm);
 // terms.
 std::string transport_model(int n, bool statements) {
   std::string s = "index: i = 1:" + std::to_string(n) + "\nindex: j = 1:" + std::to_string(n) +
-                  "\nconst: cost[i, j] = {1 + (i-j)*(i-j)}\nconst: supply[i] = {" + std::to_string(n) +
-                  " + i}\nconst: demand[j] = {" + std::to_string(2 * n + 1) + " - j}\nvar: x[i, j]\n";
+                  "\nconst: cost[i, j] = {1 + (i-j)*(i-j)}\nconst: supply[i] = {" +
+                  std::to_string(n) + " + i}\nconst: demand[j] = {" + std::to_string(2 * n + 1) +
+                  " - j}\nvar: x[i, j]\n";
   if (statements) {
     s += "min: Sum([i, j]; cost[i,j] * x[i,j]);\ns.t.\n"
          "ForAll([i]; Sum([j]; x[i,j]) <= supply[i]);\n"
@@ -327,9 +342,9 @@ void translate_bench(benchmark::State& state, bool statements) {
   int64_t items = statements ? 3LL * n * n : 2LL * n * n;
   state.SetItemsProcessed(state.iterations() * items);
   // Shown in seconds: 650n is 650 ns per item.
-  state.counters["time_per_item"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * items),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["time_per_item"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * items),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Declarations only: n^2 constants and n^2 variables (per declared symbol).

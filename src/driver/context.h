@@ -37,7 +37,7 @@ struct Context {
   SymbolTable constants;
   SymbolTable variables;
   bool tables_hashed = false;  // both indexes complete: the model phase has begun
-  IndexStack indexes;  // the global catalogue of declared indexes
+  IndexStack indexes;          // the global catalogue of declared indexes
 
   TermWriter writer;
   ExpanderState expander;

@@ -100,7 +100,6 @@ double divide(Context& ctx, double a, double b) {
   return a / b;
 }
 
-
 int to_index_int(double v) {
   double t = std::trunc(v + 0.5);
   if (std::isnan(t)) return 0;
@@ -125,10 +124,9 @@ bool eval_expr(Context& ctx, char*& cursor, const SymbolTable& constants, IndexL
 namespace {
 
 // The value of the flat name `name`; the cursor stands just past it.
-bool symbol_value(Context& ctx, const char* cursor, const SymbolTable& constants,
-                  IndexList indexes, std::string_view name, double& result) {
-  if (Found constant = find_symbol(constants, name);
-      constant && constant.has_value) {
+bool symbol_value(Context& ctx, const char* cursor, const SymbolTable& constants, IndexList indexes,
+                  std::string_view name, double& result) {
+  if (Found constant = find_symbol(constants, name); constant && constant.has_value) {
     result = constant.value;
     return true;
   }
@@ -138,8 +136,9 @@ bool symbol_value(Context& ctx, const char* cursor, const SymbolTable& constants
   }
   // The terminator may be a temporary cut: inside parentheses the text ends
   // at the closing bracket.
-  report(ctx, *cursor == '\0' ? "unexpected end of expression near %.*s\n"
-                              : "cannot evaluate symbol %.*s\n",
+  report(ctx,
+         *cursor == '\0' ? "unexpected end of expression near %.*s\n"
+                         : "cannot evaluate symbol %.*s\n",
          static_cast<int>(name.size()), name.data());
   return false;
 }

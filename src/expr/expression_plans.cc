@@ -61,8 +61,7 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
     } else {
       std::string_view name = take_token(p, kNameDelimiters);
       if (*p == '[') return -1;
-      if (Found constant = find_symbol(constants, name);
-          constant && constant.has_value) {
+      if (Found constant = find_symbol(constants, name); constant && constant.has_value) {
         step.number = constant.value;
       } else if (const IndexVar* index = find_index(indexes, name);
                  index != nullptr && index->bound) {
@@ -83,8 +82,10 @@ int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes
     break;
   }
   end = p;
-  Plan plan{static_cast<uint32_t>(plans.steps.size()), static_cast<uint32_t>(steps.size()),
-            static_cast<uint32_t>(plans.checks.size()), static_cast<uint32_t>(checks.size()),
+  Plan plan{static_cast<uint32_t>(plans.steps.size()),
+            static_cast<uint32_t>(steps.size()),
+            static_cast<uint32_t>(plans.checks.size()),
+            static_cast<uint32_t>(checks.size()),
             p,
             &constants,
             indexes.stack,
@@ -216,7 +217,8 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
   if (TablePlace end = table_end(constants); !(end == plan.constants_seen)) {
     // When only the last grid has grown (a grid of constants whose values
     // read this expression), only a name ending in a digit can be new.
-    bool grid_grew = end.plain == plan.constants_seen.plain && end.grids == plan.constants_seen.grids;
+    bool grid_grew =
+        end.plain == plan.constants_seen.plain && end.grids == plan.constants_seen.grids;
     for (uint32_t i = 0; i < plan.check_count && (!grid_grew || plan.reads_digit_names); ++i) {
       if (valued_since(constants, plan.constants_seen, checks[i].name)) return nullptr;
     }

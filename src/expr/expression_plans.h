@@ -19,10 +19,10 @@ struct Context;
 struct PlanStep {
   enum class Kind : uint8_t { kNumber, kIndex, kPart };
   Kind kind;
-  char op;               // the operator after this operand; 0 after the last
-  double number;         // kNumber: a number, or a constant that has a value
-  uint32_t entry;        // kIndex: the index's place on the list's stack
-  uint32_t part;         // kPart: the plan of the parenthesised part
+  char op;         // the operator after this operand; 0 after the last
+  double number;   // kNumber: a number, or a constant that has a value
+  uint32_t entry;  // kIndex: the index's place on the list's stack
+  uint32_t part;   // kPart: the plan of the parenthesised part
 };
 
 // An index the plan reads: it must still be the one its name finds.
@@ -40,9 +40,9 @@ struct PlanOp {
   // the index at that place on the stack.
   static constexpr uint32_t kIndexOperand = uint32_t{1} << 31;
   Kind kind;
-  char op;        // kArith: the operator
-  uint32_t dst;   // the value it sets
-  uint32_t a;     // kArith: the operands
+  char op;       // kArith: the operator
+  uint32_t dst;  // the value it sets
+  uint32_t a;    // kArith: the operands
   uint32_t b;
   double number;  // kNumber
 };
@@ -50,18 +50,18 @@ struct PlanOp {
 struct Plan {
   uint32_t first_step;
   uint32_t step_count;
-  uint32_t first_check;             // the indexes of the plan and of its parts
+  uint32_t first_check;  // the indexes of the plan and of its parts
   uint32_t check_count;
-  char* end;                        // where the evaluation stops
-  const SymbolTable* constants;     // the tables it was learnt with
+  char* end;                     // where the evaluation stops
+  const SymbolTable* constants;  // the tables it was learnt with
   const IndexStack* stack;
   size_t stack_count;
-  TablePlace constants_seen;        // entries of `constants` checked so far
-  bool reads_digit_names;           // an index it reads has a name ending in a digit
-  uint32_t first_op;                // its program
+  TablePlace constants_seen;  // entries of `constants` checked so far
+  bool reads_digit_names;     // an index it reads has a name ending in a digit
+  uint32_t first_op;          // its program
   uint32_t op_count;
-  uint32_t value_count;             // values the program sets
-  uint32_t result;                  // the operand that is the result
+  uint32_t value_count;  // values the program sets
+  uint32_t result;       // the operand that is the result
 };
 
 struct ExpressionPlans {

@@ -37,8 +37,8 @@ size_t format_index_suffix(char* out, int value);
 // subscript keeps its value from one combination to the next.
 struct SuffixMemo {
   int value = 0;
-  bool seen = false;   // `value` was met before
-  uint8_t size = 0;    // `text` holds its suffix
+  bool seen = false;  // `value` was met before
+  uint8_t size = 0;   // `text` holds its suffix
   char text[kSuffixSize];
 };
 

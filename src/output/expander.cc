@@ -196,8 +196,7 @@ bool run_body(Context& ctx, char* body, bool& written) {
   if (recording.simple) {
     state.bodies.push_back(BodyRecord{static_cast<uint32_t>(state.body_items.size()),
                                       static_cast<uint32_t>(recording.items.size())});
-    state.body_items.insert(state.body_items.end(), recording.items.begin(),
-                            recording.items.end());
+    state.body_items.insert(state.body_items.end(), recording.items.begin(), recording.items.end());
     value = static_cast<int32_t>(state.bodies.size());
   }
   state.body_places.set(ctx.line_buffer, start, value);
@@ -207,8 +206,7 @@ bool run_body(Context& ctx, char* body, bool& written) {
 // Expands the body of a construct, the text from `body` to the cut at its
 // closing bracket. A body that wrote nothing leaves no operator behind.
 // `record`, when given, is the body's record.
-bool expand_body(Context& ctx, char* body, bool& body_written,
-                 const BodyRecord* record = nullptr) {
+bool expand_body(Context& ctx, char* body, bool& body_written, const BodyRecord* record = nullptr) {
   ExpanderState& state = ctx.expander;
   size_t base = state.queued.size();
   ++state.depth;

@@ -36,8 +36,7 @@ SubscriptPart learn_part(Context& ctx, const SubscriptSpan& span) {
   if (token.empty() || *p == '[') return part;
   skip_blanks(p);
   if (p != span.end) return part;
-  if (Found constant = find_symbol(ctx.constants, token);
-      constant && constant.has_value) {
+  if (Found constant = find_symbol(ctx.constants, token); constant && constant.has_value) {
     part.kind = SubscriptPart::Kind::kFixed;
     part.value = to_index_int(constant.value);
   } else if (const IndexVar* index = find_index(current_list(ctx), token);
@@ -109,7 +108,8 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
   site.constant_grid = -1;
   site.variable_grid = -1;
   if (keep && ctx.tables_hashed) {
-    if (site.maybe_constant) site.constant_grid = sole_grid(ctx.constants, site.base, site.part_count);
+    if (site.maybe_constant)
+      site.constant_grid = sole_grid(ctx.constants, site.base, site.part_count);
     site.variable_grid = sole_grid(ctx.variables, site.base, site.part_count);
   }
   site.direct = site.kind == NameSite::Kind::kName && site.part_count > 0 &&
@@ -122,8 +122,8 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
     }
   }
   site.always_declared = site.direct && site.variable_grid >= 0 &&
-                         grid_holds_all(ctx, site.variable_grid, cache.parts.data() + site.first_part,
-                                        site.part_count);
+                         grid_holds_all(ctx, site.variable_grid,
+                                        cache.parts.data() + site.first_part, site.part_count);
   return site;
 }
 
@@ -131,9 +131,7 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
 // evaluator's message.
 bool part_value(Context& ctx, const SubscriptPart& part, int& value) {
   switch (part.kind) {
-    case SubscriptPart::Kind::kFixed:
-      value = part.value;
-      return true;
+    case SubscriptPart::Kind::kFixed: value = part.value; return true;
     case SubscriptPart::Kind::kIndex:
       // Rounded like any subscript value: -2 gives -1; a value that is not
       // negative stays as it is.
@@ -229,7 +227,8 @@ void read_fixed_values(Context& ctx, const NameSite& site) {
 
 std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch) {
   scratch.assign(site.base);
-  for (uint32_t i = 0; i < site.part_count; ++i) add_index_suffix(scratch, ctx.name_cache.values[i]);
+  for (uint32_t i = 0; i < site.part_count; ++i)
+    add_index_suffix(scratch, ctx.name_cache.values[i]);
   return scratch;
 }
 

@@ -20,9 +20,9 @@ struct Context;
 struct SubscriptPart {
   enum class Kind : uint8_t { kFixed, kIndex, kExpression };
   Kind kind;
-  int value;        // kFixed: a number, or a constant that has a value
-  uint32_t entry;   // kIndex: the bound index's place on the expander's list
-  char* text;       // kExpression: evaluated again each time
+  int value;       // kFixed: a number, or a constant that has a value
+  uint32_t entry;  // kIndex: the bound index's place on the expander's list
+  char* text;      // kExpression: evaluated again each time
 };
 
 struct NameSite {
@@ -33,9 +33,9 @@ struct NameSite {
   bool maybe_constant;  // some constant could have a name read here
   bool maybe_index;     // some index of the list could have a name read here
   char text[kTextSize];
-  char* end;            // just past the name and its subscripts
+  char* end;  // just past the name and its subscripts
   std::string_view base;
-  double number;        // kNumber: its value
+  double number;  // kNumber: its value
   uint32_t first_part;
   uint32_t part_count;
   LookupHint constant_hint;
@@ -49,7 +49,7 @@ struct NameSite {
   // Every name read here is an entry of `variable_grid`: the subscripts'
   // ranges lie within the grid's, so the check for undeclared ones is moot.
   bool always_declared;
-  bool fixed_parts;  // every subscript is a number or an index
+  bool fixed_parts;                // every subscript is a number or an index
   SuffixMemo memos[kMaxGridDims];  // for writing a direct site's name
 };
 

@@ -187,7 +187,6 @@ void write_name(Context& ctx, std::string_view base, const int* values, size_t c
   ctx.writer.after_number = false;
 }
 
-
 void write_objective_prefix(Context& ctx, std::string_view prefix) {
   flush_pending(ctx);
   sink(ctx).write(prefix);

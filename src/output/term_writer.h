@@ -16,13 +16,13 @@ inline constexpr char kLessEqual = 'l';     // written "<="
 inline constexpr char kGreaterEqual = 'g';  // written ">="
 
 struct TermWriter {
-  char pending_op = 0;      // operator waiting to be written; 0 for none
-  int has_number = 0;       // `number` waits to be written
+  char pending_op = 0;  // operator waiting to be written; 0 for none
+  int has_number = 0;   // `number` waits to be written
   double number = 0.0;
-  int has_deferred = 0;     // a '*' or '/' after the pending number waits
+  int has_deferred = 0;  // a '*' or '/' after the pending number waits
   char deferred_op = 0;
-  bool literal = false;     // `number` is a number of the text, folded with nothing
-  std::string literal_text; // ...written then as it stands
+  bool literal = false;       // `number` is a number of the text, folded with nothing
+  std::string literal_text;   // ...written then as it stands
   bool after_number = false;  // the last thing written was a number
 };
 

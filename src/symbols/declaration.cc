@@ -68,7 +68,8 @@ bool next_value(Context& ctx, char*& cursor, const char* begin, const SymbolTabl
 
 // One entry per combination, each with its flat name.
 bool declare_entries(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
-                     IndexStack& own, std::string_view name, bool with_values, SymbolTable& target) {
+                     IndexStack& own, std::string_view name, bool with_values,
+                     SymbolTable& target) {
   size_t n = own.size();
   ScratchName scratch(ctx.names);
   std::string& flat = scratch.text();
@@ -126,8 +127,8 @@ bool declare_grid(Context& ctx, char*& cursor, const char* begin, const SymbolTa
 
 }  // namespace
 
-bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants,
-                       IndexList global, SymbolTable& target) {
+bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
+                       SymbolTable& target) {
   if (*cursor == '\0') return true;
   const char* begin = cursor;
   std::string_view name = take_token(cursor, kDeclaredNameDelimiters);
@@ -165,11 +166,10 @@ bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
   if (start_indexes(ctx, constants, own, n)) {
     bool keeps_values = brace != nullptr || &target == &constants;
     std::vector<GridRange> ranges = grid_ranges(ctx, own, n);
-    bool declared = ranges.empty()
-                        ? declare_entries(ctx, cursor, begin, constants, own, name,
-                                          brace != nullptr, target)
-                        : declare_grid(ctx, cursor, begin, constants, own, name, ranges,
-                                       keeps_values, brace != nullptr, target);
+    bool declared = ranges.empty() ? declare_entries(ctx, cursor, begin, constants, own, name,
+                                                     brace != nullptr, target)
+                                   : declare_grid(ctx, cursor, begin, constants, own, name, ranges,
+                                                  keeps_values, brace != nullptr, target);
     if (!declared) return false;
   }
   if (brace != nullptr) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <new>
+#include <utility>
 
 #include "driver/context.h"
 #include "expr/numbers.h"
@@ -332,8 +332,8 @@ bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t
     // The entries of one declaration share their name: it is noted once.
     bool same_as_last = fingerprint == table.last_stem && stem == table.last_stem_name;
     if (table.count == table.blocks.size() * SymbolTable::kBlockSize) {
-      void* block = table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(Symbol),
-                                                alignof(Symbol));
+      void* block =
+          table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(Symbol), alignof(Symbol));
       table.blocks.push_back(static_cast<Symbol*>(block));
     }
     reserve_slot(table);
@@ -342,7 +342,8 @@ bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t
     added.name = std::string_view(keep_name(table, entry.name), entry.name.size());
     if (!same_as_last) {
       std::string_view kept = added.name.substr(0, stem_size);
-      bool new_fingerprint = add_stem(table, fingerprint) && !table.grids_by_stem.contains(fingerprint);
+      bool new_fingerprint =
+          add_stem(table, fingerprint) && !table.grids_by_stem.contains(fingerprint);
       note_stem(table, kept, static_cast<uint32_t>(subscripts), new_fingerprint);
       table.last_stem = fingerprint;
       table.last_stem_name = kept;
@@ -480,8 +481,8 @@ void hash_symbols(SymbolTable& table, bool& tables_hashed) {
   bool all_known = table.stem_names.size() <= SymbolTable::kStemNames;
   for (SymbolGrid& grid : table.grids) {
     uint64_t fingerprint = stem_fingerprint(name_hash(grid.stem), grid.dims);
-    grid.sole = all_known && table.grids_by_stem[fingerprint].size() == 1 &&
-                !has_stem(table, fingerprint);
+    grid.sole =
+        all_known && table.grids_by_stem[fingerprint].size() == 1 && !has_stem(table, fingerprint);
     for (const SymbolTable::StemName& name : table.stem_names) {
       if (!grid.sole) break;
       bool itself = name.stem == grid.stem && name.dims == grid.dims;
@@ -519,7 +520,8 @@ bool valued_since(const SymbolTable& table, TablePlace since, std::string_view n
 void grid_name(const SymbolGrid& grid, const int* values, std::string& name) {
   name.assign(grid.stem);
   char suffix[kSuffixSize];
-  for (uint32_t d = 0; d < grid.dims; ++d) name.append(suffix, format_index_suffix(suffix, values[d]));
+  for (uint32_t d = 0; d < grid.dims; ++d)
+    name.append(suffix, format_index_suffix(suffix, values[d]));
 }
 
 void grid_first(const SymbolTable& table, const SymbolGrid& grid, int* values) {

@@ -1,5 +1,7 @@
-// The constants and variables tables: entries in declaration order, with a
-// hash index from a name to the first entry declared under it.
+// The constants and variables tables: entries in declaration order, each
+// plain entry with its name in a hash index, and each declaration over
+// fixed ranges as one grid of entries; a lookup finds the first entry
+// declared under a name, of either kind.
 #pragma once
 
 #include <cstddef>
@@ -16,11 +18,11 @@
 struct Context;
 
 struct Symbol {
-  std::string_view name;  // the flat name (`d_1_2`); kept by the table
-  double value = 0.0;     // meaningful when has_value is 1
-  uint32_t hash = 0;      // name_hash(name)
-  uint8_t has_value = 0;  // 1 when `value` holds the entry's number
-  mutable uint8_t first = 0;  // kept by the index: no earlier entry has this name
+  std::string_view name;      // the flat name (`d_1_2`); kept by the table
+  double value = 0.0;         // meaningful when has_value is 1
+  uint32_t hash = 0;          // name_hash(name)
+  uint8_t has_value = 0;      // 1 when `value` holds the entry's number
+  mutable uint8_t first = 0;  // kept by the index: no earlier entry of either kind has this name
 };
 
 // A declaration over fixed ranges, kept whole: its entries are the names
@@ -28,15 +30,15 @@ struct Symbol {
 // subscript fastest), and need neither a name nor a place in the index of
 // their own. A name is found in it by reading its subscripts back.
 struct SymbolGrid {
-  std::string_view stem;    // kept by the table
-  uint32_t dims = 0;        // subscripts per name
-  uint32_t first_range = 0; // its ranges in the table's `ranges`
-  size_t plain_before = 0;  // plain entries declared before it
-  size_t count = 0;         // entries so far: a prefix of the combinations
-  size_t valued = 0;        // the first `valued` entries have values
-  size_t first_value = 0;   // in the table's values, for a table with values
+  std::string_view stem;      // kept by the table
+  uint32_t dims = 0;          // subscripts per name
+  uint32_t first_range = 0;   // its ranges in the table's `ranges`
+  size_t plain_before = 0;    // plain entries declared before it
+  size_t count = 0;           // entries so far: a prefix of the combinations
+  size_t valued = 0;          // the first `valued` entries have values
+  size_t first_value = 0;     // in the table's values, for a table with values
   bool keeps_values = false;  // a grid of constants: its values are kept
-  bool sole = false;        // set by hash_symbols: no other entry can share a name with it
+  bool sole = false;          // set by hash_symbols: no other entry can share a name with it
 };
 
 struct GridRange {
@@ -81,8 +83,8 @@ struct SymbolTable {
   // among them is in no plain entry, and is refused without the index.
   std::vector<uint64_t> stems;
   size_t stem_count = 0;
-  uint64_t last_stem = 0;              // the fingerprint and name of the last plain entry's
-  std::string_view last_stem_name;     // declared name
+  uint64_t last_stem = 0;           // the fingerprint and name of the last plain entry's
+  std::string_view last_stem_name;  // declared name
   struct StemName {
     std::string_view stem;
     uint32_t dims;

@@ -18,7 +18,8 @@ TEST(OutputSink, TextsOfEveryLengthComeOutWhole) {
     for (int round = 0; round < 200; ++round) {
       for (size_t n = 0; n <= 40; ++n) {
         std::string text;
-        for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>('a' + (i + n + round) % 26));
+        for (size_t i = 0; i < n; ++i)
+          text.push_back(static_cast<char>('a' + (i + n + round) % 26));
         sink.write(text);
         expected += text;
       }

@@ -73,8 +73,8 @@ TEST(SymbolGrid, NamesAreReadBackExactlyAsTheyAreWritten) {
   expect_lookups(t.table, {{"x_1_-1", true, 10},
                            {"x_1_0", true, 11},
                            {"x_2_1", true, 15},
-                           {"x_01_0", false, 0},   // no leading zero
-                           {"x_1_-0", false, 0},   // no "-0"
+                           {"x_01_0", false, 0},  // no leading zero
+                           {"x_1_-0", false, 0},  // no "-0"
                            {"x_1_00", false, 0},
                            {"x_3_0", false, 0},    // outside a range
                            {"x_1", false, 0},      // too few subscripts
@@ -89,13 +89,13 @@ TEST(SymbolGrid, NamesAreReadBackExactlyAsTheyAreWritten) {
 }
 
 TEST(SymbolGrid, TheFirstDeclarationUnderANameWinsInEitherOrder) {
-  Tables t({{"a", {{1, 3}}, true, 1},       // a_1..a_3 = 1, 2, 3
-            {"a_2", {}, true, 50},          // hidden by the grid
-            {"b_2", {}, true, 60},          // hides the grid's b_2
-            {"b", {{1, 3}}, true, 7},       // b_1..b_3 = 7, 8, 9
-            {"c", {{1, 2}}, true, 20},      // c_1, c_2 = 20, 21
-            {"c", {{2, 3}}, true, 30},      // c_2 hidden; c_3 = 31
-            {"d_1", {{1, 2}}, true, 40},    // d_1_1, d_1_2 = 40, 41
+  Tables t({{"a", {{1, 3}}, true, 1},             // a_1..a_3 = 1, 2, 3
+            {"a_2", {}, true, 50},                // hidden by the grid
+            {"b_2", {}, true, 60},                // hides the grid's b_2
+            {"b", {{1, 3}}, true, 7},             // b_1..b_3 = 7, 8, 9
+            {"c", {{1, 2}}, true, 20},            // c_1, c_2 = 20, 21
+            {"c", {{2, 3}}, true, 30},            // c_2 hidden; c_3 = 31
+            {"d_1", {{1, 2}}, true, 40},          // d_1_1, d_1_2 = 40, 41
             {"d", {{1, 1}, {1, 2}}, true, 90}});  // all hidden by d_1[...]
   expect_lookups(t.table, {{"a_2", true, 2},
                            {"b_2", true, 60},
@@ -110,13 +110,14 @@ TEST(SymbolGrid, AStemOfManySuffixLikePartsIsStillFound) {
   std::string stem = "s";
   for (int i = 0; i < 40; ++i) stem += "_1";
   Tables t({{stem, {{1, 2}, {1, 2}}, true, 5}});
-  expect_lookups(t.table, {{(stem + "_2_1").c_str(), true, 7}, {(stem + "_3_1").c_str(), false, 0}});
+  expect_lookups(t.table,
+                 {{(stem + "_2_1").c_str(), true, 7}, {(stem + "_3_1").c_str(), false, 0}});
 }
 
 TEST(SymbolGrid, AGridStandsAloneOnlyWhenNoOtherNameCanMeetItsNames) {
   Tables t({{"x", {{1, 2}}, true, 1},
             {"y", {{1, 2}}, true, 1},
-            {"y_1", {}, true, 5},     // meets y_1
+            {"y_1", {}, true, 5},  // meets y_1
             {"z", {{1, 2}}, true, 1},
             {"z", {{1, 2}, {1, 2}}, true, 1},  // the same stem with other subscripts
             {"w", {{1, 2}}, true, 1},

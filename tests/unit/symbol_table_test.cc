@@ -46,7 +46,8 @@ void check_lookups(const std::vector<Entry>& entries, const std::vector<Lookup>&
         continue;
       }
       ASSERT_TRUE(found) << "name \"" << l.name << "\"";
-      EXPECT_EQ(found.entry, &table.at(static_cast<size_t>(l.index))) << "name \"" << l.name << "\"";
+      EXPECT_EQ(found.entry, &table.at(static_cast<size_t>(l.index)))
+          << "name \"" << l.name << "\"";
       EXPECT_EQ(found.entry->name, l.name);
       const Entry& e = entries[static_cast<size_t>(l.index)];
       EXPECT_EQ(found.has_value, e.has_value != 0);
