@@ -77,10 +77,19 @@ def measure(family, terms, tarnflux, workdir, runs, skip_glpsol):
     ours = os.path.join(workdir, "tarnflux.lp")
     theirs = os.path.join(workdir, "glpsol.lp")
     copy = os.path.join(workdir, "copy.lp")
+    # Each run writes a new file: overwriting the last run's output, whose
+    # pages the kernel may still be writing back, would charge that wait to
+    # whichever command comes next.
+    def fresh(path):
+        if os.path.exists(path):
+            os.remove(path)
+        return path
+
     tools = {
-        "tarnflux": lambda: timed([tarnflux, ixm, ours], workdir),
-        "glpsol": lambda: timed(["glpsol", "--check", "--wlp", theirs, "--math", mod], workdir),
-        "cat": lambda: timed(["cat", ours], workdir, stdout_path=copy),
+        "tarnflux": lambda: timed([tarnflux, ixm, fresh(ours)], workdir),
+        "glpsol": lambda: timed(["glpsol", "--check", "--wlp", fresh(theirs), "--math", mod],
+                                workdir),
+        "cat": lambda: timed(["cat", ours], workdir, stdout_path=fresh(copy)),
     }
     if skip_glpsol:
         del tools["glpsol"]
