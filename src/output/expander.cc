@@ -79,10 +79,32 @@ struct Recording {
   bool simple = true;  // only names and operators so far
 };
 
+void write_any_site(Context& ctx, NameSite& site, std::string_view flat);
+
 // Writes the name just read at `site` (its flat name `flat`, if it was
-// built): literal text, a constant, a bound index or a variable.
-void write_site(Context& ctx, NameSite& site, std::string_view flat, std::string& scratch) {
+// built): literal text, a constant, a bound index or a variable. The names
+// that a grid alone holds, met once per output term, are settled here; the
+// rest go the whole way.
+[[gnu::always_inline]] inline void write_site(Context& ctx, NameSite& site, std::string_view flat) {
   release_queued(ctx);
+  if (site.direct && ctx.name_cache.has_values) {
+    if (site.always_declared && !site.maybe_constant) {
+      // A variable for sure: no constant or index can have the name.
+      write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
+      return;
+    }
+    if (site.constant_grid >= 0) {
+      Found constant = find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
+      if (constant && constant.has_value) {
+        put_number(ctx, constant.value);
+        return;
+      }
+    }
+  }
+  write_any_site(ctx, site, flat);
+}
+
+[[gnu::noinline]] void write_any_site(Context& ctx, NameSite& site, std::string_view flat) {
   switch (site.kind) {
     case NameSite::Kind::kNumber:
       // A plain number of the text may fold with a neighbouring number.
@@ -92,11 +114,7 @@ void write_site(Context& ctx, NameSite& site, std::string_view flat, std::string
       write_text(ctx, flat);
       break;
     case NameSite::Kind::kName:
-      if (site.always_declared && !site.maybe_constant && ctx.name_cache.has_values) {
-        // A variable for sure: no constant or index can have the name.
-        write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
-      } else if (Found constant = lookup_constant(ctx, site, flat);
-                 constant && constant.has_value) {
+      if (Found constant = lookup_constant(ctx, site, flat); constant && constant.has_value) {
         put_number(ctx, constant.value);
       } else if (const IndexVar* index =
                      site.maybe_index ? find_index(current_list(ctx), flat) : nullptr;
@@ -106,8 +124,9 @@ void write_site(Context& ctx, NameSite& site, std::string_view flat, std::string
                  (ctx.quiet || site.always_declared || lookup_variable(ctx, site, flat))) {
         write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
       } else {
+        ScratchName scratch(ctx.names);
         if (site.direct && ctx.name_cache.has_values) {
-          flat = direct_flat_name(ctx, site, scratch);
+          flat = direct_flat_name(ctx, site, scratch.text());
         }
         if (!ctx.quiet && !lookup_variable(ctx, site, flat)) {
           report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
@@ -133,7 +152,7 @@ bool expand_name(Context& ctx, char*& cursor, bool& written, Recording* recordin
       recording->items.push_back(BodyItem{0, number});
     }
   }
-  write_site(ctx, *site, flat, scratch.text());
+  write_site(ctx, *site, flat);
   written = true;
   return true;
 }
@@ -150,32 +169,15 @@ bool replay_body(Context& ctx, const BodyRecord& record, bool& written) {
     }
     NameSite& site = ctx.name_cache.sites[items[i].site];
     written = true;
-    if (site.always_declared && !site.maybe_constant) {
-      // Only a variable can have the name, and it is declared: its
-      // subscripts are numbers and indexes, and it goes straight out.
-      read_fixed_values(ctx, site);
-      release_queued(ctx);
-      write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
-      continue;
-    }
-    if (site.direct && site.constant_grid >= 0 && site.fixed_parts) {
-      // A constant's name, found from its subscripts; what is not a
-      // constant goes on as any name read here does.
-      read_fixed_values(ctx, site);
-      Found constant = find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
-      if (constant && constant.has_value) {
-        release_queued(ctx);
-        put_number(ctx, constant.value);
-      } else {
-        ScratchName scratch(ctx.names);
-        write_site(ctx, site, {}, scratch.text());
-      }
+    if (site.direct) {  // its name is not needed to know what it is
+      if (!read_subscript_values(ctx, site)) return false;
+      write_site(ctx, site, {});
       continue;
     }
     ScratchName scratch(ctx.names);
     std::string_view flat;
     if (!reread_name(ctx, site, scratch.text(), flat)) return false;
-    write_site(ctx, site, flat, scratch.text());
+    write_site(ctx, site, flat);
   }
   return true;
 }
@@ -318,6 +320,7 @@ bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char sep
       // once the body is recorded, its record serves the combinations after.
       bool nonempty = fixed_ranges(current, n) && ranges_nonempty(current, n);
       const BodyRecord* record = nullptr;
+      bool first = true;
       do {
         if (!nonempty && !ranges_nonempty(current, n)) continue;
         bool body_written = false;
@@ -326,7 +329,8 @@ bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char sep
           queue_operator(ctx, separator);
           written = true;
         }
-        if (record == nullptr) {
+        if (first) {  // the first expansion settled whether the body has a record
+          first = false;
           int32_t known = ctx.expander.body_places.get(ctx.line_buffer, body);
           if (known > 0) record = &ctx.expander.bodies[static_cast<size_t>(known - 1)];
         }

@@ -115,49 +115,46 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
   site.direct = site.kind == NameSite::Kind::kName && site.part_count > 0 &&
                 (site.constant_grid >= 0 || site.variable_grid >= 0) && !site.maybe_index &&
                 (site.constant_grid >= 0 || !site.maybe_constant);
-  site.fixed_parts = keep;
-  for (uint32_t i = 0; keep && i < site.part_count; ++i) {
-    if (cache.parts[site.first_part + i].kind == SubscriptPart::Kind::kExpression) {
-      site.fixed_parts = false;
-    }
-  }
   site.always_declared = site.direct && site.variable_grid >= 0 &&
                          grid_holds_all(ctx, site.variable_grid,
                                         cache.parts.data() + site.first_part, site.part_count);
   return site;
 }
 
+// A subscript that is an expression, evaluated again; kept out of the way
+// of the subscripts that need no evaluation.
+[[gnu::noinline]] bool expression_value(Context& ctx, const SubscriptPart& part, int& value) {
+  char* text = part.text;
+  double v;
+  if (!eval_expr(ctx, text, ctx.constants, current_list(ctx), v)) return false;
+  value = to_index_int(v);
+  return true;
+}
+
+// The value of a subscript that is a number or an index.
+int unevaluated_value(const Context& ctx, const SubscriptPart& part) {
+  // An index's value is rounded like any subscript value: -2 gives -1; a
+  // value that is not negative stays as it is.
+  return part.kind == SubscriptPart::Kind::kFixed
+             ? part.value
+             : to_index_int(ctx.expander.current[part.entry].value);
+}
+
 // The value of one subscript in the current combination; false after the
 // evaluator's message.
 bool part_value(Context& ctx, const SubscriptPart& part, int& value) {
-  switch (part.kind) {
-    case SubscriptPart::Kind::kFixed: value = part.value; return true;
-    case SubscriptPart::Kind::kIndex:
-      // Rounded like any subscript value: -2 gives -1; a value that is not
-      // negative stays as it is.
-      value = to_index_int(ctx.expander.current[part.entry].value);
-      return true;
-    case SubscriptPart::Kind::kExpression: {
-      char* text = part.text;
-      double v;
-      if (!eval_expr(ctx, text, ctx.constants, current_list(ctx), v)) return false;
-      value = to_index_int(v);
-      return true;
-    }
-  }
-  return false;
+  if (part.kind == SubscriptPart::Kind::kExpression) return expression_value(ctx, part, value);
+  value = unevaluated_value(ctx, part);
+  return true;
 }
 
-// The subscript values of a direct site's name in this combination; its
-// flat name is left unbuilt.
-bool read_values(Context& ctx, const NameSite& site, std::string_view& flat) {
+// The subscript values from the one at `first` on, into `values`.
+[[gnu::noinline]] bool read_values_from(Context& ctx, const NameSite& site, uint32_t first) {
   NameCache& cache = ctx.name_cache;
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
-  cache.has_values = true;
-  for (uint32_t i = 0; i < site.part_count; ++i) {
+  for (uint32_t i = first; i < site.part_count; ++i) {
     if (!part_value(ctx, parts[i], cache.values[i])) return false;
   }
-  flat = {};
   return true;
 }
 
@@ -167,7 +164,8 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
   cache.has_values = site.constant_grid >= 0 || site.variable_grid >= 0;
   if (site.direct) {
-    if (!read_values(ctx, site, flat)) return false;
+    if (!read_subscript_values(ctx, site)) return false;
+    flat = {};
   } else if (site.fits) {
     size_t n = site.base.size();
     for (uint32_t i = 0; i < site.part_count; ++i) {
@@ -205,24 +203,20 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
 }  // namespace
 
 bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string_view& flat) {
-  if (site.direct) return read_values(ctx, site, flat);
   char* end;
   return replay(ctx, site, end, scratch, flat);
 }
 
-void read_fixed_values(Context& ctx, const NameSite& site) {
+bool read_subscript_values(Context& ctx, const NameSite& site) {
   NameCache& cache = ctx.name_cache;
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
-  const IndexVar* current = ctx.expander.current.data();
-  for (uint32_t i = 0; i < site.part_count; ++i) {
-    const SubscriptPart& part = parts[i];
-    if (part.kind == SubscriptPart::Kind::kIndex) {
-      cache.values[i] = to_index_int(current[part.entry].value);
-    } else {
-      cache.values[i] = part.value;
-    }
-  }
   cache.has_values = true;
+  // Numbers and indexes, the subscripts of nearly every name, need no call.
+  for (uint32_t i = 0; i < site.part_count; ++i) {
+    if (parts[i].kind == SubscriptPart::Kind::kExpression) return read_values_from(ctx, site, i);
+    cache.values[i] = unevaluated_value(ctx, parts[i]);
+  }
+  return true;
 }
 
 std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch) {

@@ -49,7 +49,6 @@ struct NameSite {
   // Every name read here is an entry of `variable_grid`: the subscripts'
   // ranges lie within the grid's, so the check for undeclared ones is moot.
   bool always_declared;
-  bool fixed_parts;                // every subscript is a number or an index
   SuffixMemo memos[kMaxGridDims];  // for writing a direct site's name
 };
 
@@ -80,9 +79,9 @@ NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::s
 // Reads the name of `site` again, as read_name_at does at its place.
 bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string_view& flat);
 
-// The subscript values of a site whose subscripts are all numbers and
-// indexes, as reread_name gives them.
-void read_fixed_values(Context& ctx, const NameSite& site);
+// The subscript values of a direct site's name in this combination, into
+// `values`; its flat name is left unbuilt. False after the evaluator's message.
+bool read_subscript_values(Context& ctx, const NameSite& site);
 
 // The flat name of a direct site just read, built from its subscript values.
 std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch);

@@ -27,8 +27,9 @@ bool plain_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
 }
 
 // The plan of the value that serves every entry after the list's end, found
-// once. While a grid is declared only the grid grows, and its names end in
-// digits, so a plan that reads no index so named stays valid throughout.
+// once. While a declaration runs only its own entries are added, whose names
+// end in digits, and its indexes stay in place: a plan that reads no index so
+// named stays valid throughout.
 struct RepeatedValue {
   char* text = nullptr;
   size_t plan = 0;
@@ -38,10 +39,10 @@ struct RepeatedValue {
 // one value per entry, the last one serving every entry after it,
 // evaluated again each time with the current index values.
 bool next_value(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
-                const IndexStack& own, double& value, RepeatedValue* repeated = nullptr) {
+                const IndexStack& own, RepeatedValue& repeated, double& value) {
   char* start = cursor;
-  if (repeated != nullptr && repeated->text == start) {
-    const Plan& plan = ctx.plans.plans[repeated->plan];
+  if (repeated.text == start) {
+    const Plan& plan = ctx.plans.plans[repeated.plan];
     value = run_plan(ctx, plan);
     cursor = plan.end;
   } else if (!eval_expr(ctx, cursor, constants, whole_list(own), value)) {
@@ -49,11 +50,11 @@ bool next_value(Context& ctx, char*& cursor, const char* begin, const SymbolTabl
   }
   skip_blanks(cursor);
   if (*cursor == '\0') {
-    if (repeated != nullptr && repeated->text != start) {
+    if (repeated.text != start) {
       const Plan* plan = find_plan(ctx, start, constants, whole_list(own));
       if (plan != nullptr && !plan->reads_digit_names) {
-        repeated->text = start;
-        repeated->plan = static_cast<size_t>(plan - ctx.plans.plans.data());
+        repeated.text = start;
+        repeated.plan = static_cast<size_t>(plan - ctx.plans.plans.data());
       }
     }
     cursor = start;
@@ -73,13 +74,14 @@ bool declare_entries(Context& ctx, char*& cursor, const char* begin, const Symbo
   size_t n = own.size();
   ScratchName scratch(ctx.names);
   std::string& flat = scratch.text();
+  RepeatedValue repeated;
   do {
     if (!ranges_nonempty(own, n)) continue;
     flat.assign(name);
     for (const IndexVar& index : own) flat.append(index_suffix(index));
     Symbol entry = symbol_new(flat);
     if (with_values) {
-      if (!next_value(ctx, cursor, begin, constants, own, entry.value)) return false;
+      if (!next_value(ctx, cursor, begin, constants, own, repeated, entry.value)) return false;
       entry.has_value = 1;
     }
     if (!symbol_append(ctx, target, entry, name.size(), static_cast<int>(n))) return false;
@@ -112,14 +114,14 @@ bool declare_grid(Context& ctx, char*& cursor, const char* begin, const SymbolTa
   uint32_t grid;
   if (!grid_begin(ctx, target, name, ranges, keeps_values, grid)) return false;
   if (!with_values) {
-    ctx.work_left -= static_cast<int64_t>(grid_combinations(ranges, SIZE_MAX));
+    ctx.work_left -= static_cast<int64_t>(target.grids[grid].combinations);
     return grid_fill(ctx, target, grid);
   }
   size_t n = own.size();
   RepeatedValue repeated;
   do {
     double value;
-    if (!next_value(ctx, cursor, begin, constants, own, value, &repeated)) return false;
+    if (!next_value(ctx, cursor, begin, constants, own, repeated, value)) return false;
     if (!grid_append(ctx, target, grid, value)) return false;
   } while (next_indexes(ctx, constants, own, n));
   return true;

@@ -1,6 +1,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -116,23 +117,31 @@ bool any_reading(std::string_view name, Fn fn) {
   }
 }
 
-// False when no reading of `name` as a declared name followed by subscript
-// suffixes is the name of plain entries with that many subscripts: then no
-// plain entry has the name.
-bool may_hold(const SymbolTable& table, std::string_view name) {
-  return any_reading(name, [&table](size_t, size_t subscripts, uint32_t stem_hash) {
-    return has_stem(table, stem_fingerprint(stem_hash, subscripts));
-  });
+// The place in `grid` of the entry with the subscripts `values`; false when
+// they lie outside its ranges or past its entries so far.
+bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
+                   size_t& offset) {
+  const GridRange* range = &table.ranges[grid.first_range];
+  size_t at = 0;
+  for (uint32_t d = 0; d < grid.dims; ++d) {
+    // One unsigned comparison checks both ends of the range.
+    auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
+    uint64_t size = range_size(range[d]);
+    if (off >= size) return false;
+    at = at * size + off;
+  }
+  if (at >= grid.count) return false;
+  offset = at;
+  return true;
 }
 
 // The subscripts of `suffix` ("_%i" each, exactly as they are written) as
 // the entry of `grid` they name; false when they name none of its entries.
 bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_view suffix,
                  size_t& offset) {
-  const GridRange* range = &table.ranges[grid.first_range];
+  int values[kMaxGridDims];
   const char* p = suffix.data();
   const char* end = p + suffix.size();
-  size_t at = 0;
   for (uint32_t d = 0; d < grid.dims; ++d) {
     if (p == end || *p++ != '_') return false;
     bool negative = p != end && *p == '-';
@@ -144,24 +153,27 @@ bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_v
     // Only the text "_%i" writes: no leading zero, no "-0".
     if (n == 0 || (digits[0] == '0' && (n > 1 || negative))) return false;
     if (negative) v = -v;
-    if (v < range[d].low || v > range[d].high) return false;
-    at = at * static_cast<size_t>(int64_t{range[d].high} - range[d].low + 1) +
-         static_cast<size_t>(v - range[d].low);
+    if (v < INT_MIN || v > INT_MAX) return false;
+    values[d] = static_cast<int>(v);
   }
-  if (p != end || at >= grid.count) return false;
-  offset = at;
-  return true;
+  return p == end && grid_position(table, grid, values, offset);
 }
 
 constexpr uint32_t kNoGrid = UINT32_MAX;
 
 // The first grid declared with an entry named `name`, with the entry's place
-// in it; kNoGrid when there is none.
-uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& offset) {
+// in it; kNoGrid when there is none. With `plain`, the same pass over the
+// readings of the name also tells whether a plain entry may have it: false
+// when none of its readings as a declared name followed by subscript
+// suffixes is the name of plain entries with that many subscripts.
+uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& offset,
+                      bool* plain = nullptr) {
   uint32_t best = kNoGrid;
-  any_reading(name, [&](size_t stem_size, size_t subscripts, uint32_t stem_hash) {
-    if (subscripts == 0 || subscripts > kMaxGridDims) return false;
-    auto it = table.grids_by_stem.find(stem_fingerprint(stem_hash, subscripts));
+  bool too_many = any_reading(name, [&](size_t stem_size, size_t subscripts, uint32_t stem_hash) {
+    uint64_t fingerprint = stem_fingerprint(stem_hash, subscripts);
+    if (plain != nullptr && !*plain && has_stem(table, fingerprint)) *plain = true;
+    if (subscripts == 0 || subscripts > kMaxGridDims || table.grids_by_stem.empty()) return false;
+    auto it = table.grids_by_stem.find(fingerprint);
     if (it == table.grids_by_stem.end()) return false;
     for (uint32_t g : it->second) {
       if (g >= best) break;
@@ -176,6 +188,7 @@ uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& o
     }
     return false;
   });
+  if (too_many && plain != nullptr) *plain = true;  // cannot tell: assume so
   return best;
 }
 
@@ -220,8 +233,8 @@ Found plain_entry(const Symbol& entry) {
 // of several entries can be fetched at once.
 constexpr size_t kPendingLimit = 64;
 
-size_t find_entry(const SymbolTable& table, std::string_view name) {
-  if (table.count == 0 || !may_hold(table, name)) return kNone;
+// The first plain entry named `name`, or kNone.
+size_t find_plain(const SymbolTable& table, std::string_view name) {
   if (table.count - table.indexed > kPendingLimit) index_new_entries(table);
   uint32_t hash = name_hash(name);
   if (table.indexed > 0) {  // else the slots may not even be cleared yet
@@ -264,8 +277,9 @@ const char* keep_name(SymbolTable& table, std::string_view name) {
 // of a grid, whichever was declared first.
 Found find_any(const SymbolTable& table, std::string_view name, size_t& plain) {
   size_t offset = 0;
-  uint32_t g = table.grids.empty() ? kNoGrid : grid_holding(table, name, offset);
-  plain = find_entry(table, name);
+  bool may_be_plain = false;
+  uint32_t g = grid_holding(table, name, offset, table.count > 0 ? &may_be_plain : nullptr);
+  plain = may_be_plain ? find_plain(table, name) : kNone;
   if (plain != kNone && (g == kNoGrid || plain < table.grids[g].plain_before)) {
     return plain_entry(table.at(plain));
   }
@@ -355,7 +369,7 @@ bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t
 size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit) {
   size_t combinations = 1;
   for (const GridRange& range : ranges) {
-    size_t size = static_cast<size_t>(int64_t{range.high} - range.low + 1);
+    uint64_t size = range_size(range);
     if (size > limit || combinations > limit / size) return 0;
     combinations *= size;
   }
@@ -372,6 +386,7 @@ bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
     added.stem = std::string_view(keep_name(table, stem), stem.size());
     added.dims = static_cast<uint32_t>(ranges.size());
     added.first_range = static_cast<uint32_t>(table.ranges.size());
+    added.combinations = grid_combinations(ranges, SIZE_MAX);
     added.plain_before = table.count;
     added.first_value = table.value_count;
     added.keeps_values = keeps_values;
@@ -400,14 +415,11 @@ bool grid_append(Context& ctx, SymbolTable& table, uint32_t grid, double value) 
 bool grid_fill(Context& ctx, SymbolTable& table, uint32_t grid) {
   return guarded(ctx, [&] {
     SymbolGrid& g = table.grids[grid];
-    std::vector<GridRange> ranges(table.ranges.begin() + g.first_range,
-                                  table.ranges.begin() + g.first_range + g.dims);
-    size_t all = grid_combinations(ranges, SIZE_MAX);
     if (g.keeps_values) {
-      add_values(table, all - g.count);
-      for (size_t k = g.count; k < all; ++k) table.value_at(g.first_value + k) = 0.0;
+      add_values(table, g.combinations - g.count);
+      for (size_t k = g.count; k < g.combinations; ++k) table.value_at(g.first_value + k) = 0.0;
     }
-    g.count = all;
+    g.count = g.combinations;
   });
 }
 
@@ -445,25 +457,14 @@ int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims) {
 
 bool grid_range_holds(const SymbolTable& table, int grid, size_t d, int low, int high) {
   const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
-  std::vector<GridRange> ranges(table.ranges.begin() + g.first_range,
-                                table.ranges.begin() + g.first_range + g.dims);
-  return g.count == grid_combinations(ranges, SIZE_MAX) && low >= ranges[d].low &&
-         high <= ranges[d].high;
+  const GridRange& range = table.ranges[g.first_range + d];
+  return g.count == g.combinations && low >= range.low && high <= range.high;
 }
 
 Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
-  const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
-  const GridRange* range = &table.ranges[g.first_range];
-  size_t at = 0;
-  for (uint32_t d = 0; d < g.dims; ++d) {
-    // One unsigned comparison checks both ends of the range.
-    auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
-    auto size = static_cast<uint64_t>(int64_t{range[d].high} - range[d].low) + 1;
-    if (off >= size) return Found{};
-    at = at * size + off;
-  }
-  if (at >= g.count) return Found{};
-  return grid_entry(table, static_cast<uint32_t>(grid), at);
+  size_t offset;
+  if (!grid_position(table, table.grids[static_cast<size_t>(grid)], values, offset)) return Found{};
+  return grid_entry(table, static_cast<uint32_t>(grid), offset);
 }
 
 bool may_hold_names_of(const SymbolTable& table, std::string_view base) {
@@ -517,28 +518,6 @@ bool valued_since(const SymbolTable& table, TablePlace since, std::string_view n
   return false;
 }
 
-void grid_name(const SymbolGrid& grid, const int* values, std::string& name) {
-  name.assign(grid.stem);
-  char suffix[kSuffixSize];
-  for (uint32_t d = 0; d < grid.dims; ++d)
-    name.append(suffix, format_index_suffix(suffix, values[d]));
-}
-
-void grid_first(const SymbolTable& table, const SymbolGrid& grid, int* values) {
-  for (uint32_t d = 0; d < grid.dims; ++d) values[d] = table.ranges[grid.first_range + d].low;
-}
-
-void grid_next(const SymbolTable& table, const SymbolGrid& grid, int* values) {
-  for (uint32_t d = grid.dims; d > 0; --d) {
-    const GridRange& range = table.ranges[grid.first_range + d - 1];
-    if (values[d - 1] < range.high) {
-      ++values[d - 1];
-      return;
-    }
-    values[d - 1] = range.low;
-  }
-}
-
 void print_symbols(OutputSink& out, const SymbolTable& table) {
   char number[kFixedBufferSize];
   auto line = [&](std::string_view name, bool has_value, double value) {
@@ -549,7 +528,6 @@ void print_symbols(OutputSink& out, const SymbolTable& table) {
     out.write(std::string_view(number, format_fixed(value, number)));
     out.put('\n');
   };
-  std::string name;
   TablePlace from;
   walk_in_order(
       table, from,
@@ -559,15 +537,10 @@ void print_symbols(OutputSink& out, const SymbolTable& table) {
         return true;
       },
       [&](size_t g) {
-        const SymbolGrid& grid = table.grids[g];
-        int values[kMaxGridDims];
-        grid_first(table, grid, values);
-        for (size_t k = 0; k < grid.count; ++k) {
-          grid_name(grid, values, name);
+        return walk_grid(table, table.grids[g], 0, [&](std::string_view name, size_t k) {
           Found entry = grid_entry(table, static_cast<uint32_t>(g), k);
           line(name, entry.has_value, entry.value);
-          grid_next(table, grid, values);
-        }
-        return true;
+          return true;
+        });
       });
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "expr/numbers.h"
 #include "input/streams.h"
 #include "symbols/chunk_pool.h"
 
@@ -34,6 +35,7 @@ struct SymbolGrid {
   uint32_t dims = 0;          // subscripts per name
   uint32_t first_range = 0;   // its ranges in the table's `ranges`
   size_t plain_before = 0;    // plain entries declared before it
+  size_t combinations = 0;    // of its ranges: its entries once complete
   size_t count = 0;           // entries so far: a prefix of the combinations
   size_t valued = 0;          // the first `valued` entries have values
   size_t first_value = 0;     // in the table's values, for a table with values
@@ -45,6 +47,11 @@ struct GridRange {
   int low;
   int high;
 };
+
+// The values a range holds (it is not empty).
+inline uint64_t range_size(const GridRange& range) {
+  return static_cast<uint64_t>(int64_t{range.high} - range.low) + 1;
+}
 
 // Where a walk through the entries in declaration order stands: plain
 // entries and grids before it have been seen.
@@ -193,11 +200,36 @@ void print_symbols(OutputSink& out, const SymbolTable& table);
 // The hash of a name that the index uses.
 uint32_t name_hash(std::string_view name);
 
-// The flat name of a grid's entry with the subscripts `values`.
-void grid_name(const SymbolGrid& grid, const int* values, std::string& name);
-// The first combination of the grid's ranges, and the next one after `values`.
-void grid_first(const SymbolTable& table, const SymbolGrid& grid, int* values);
-void grid_next(const SymbolTable& table, const SymbolGrid& grid, int* values);
+// Calls `visit(name, offset)` for the grid's entries from `offset` on, in
+// order, with their flat names; stops when it returns false (and says so).
+template <class Visit>
+bool walk_grid(const SymbolTable& table, const SymbolGrid& grid, size_t offset, Visit visit) {
+  const GridRange* range = &table.ranges[grid.first_range];
+  int values[kMaxGridDims];
+  size_t rest = offset;  // the subscripts of the first entry visited
+  for (size_t d = grid.dims; d > 0; --d) {
+    uint64_t size = range_size(range[d - 1]);
+    values[d - 1] = static_cast<int>(range[d - 1].low + static_cast<int64_t>(rest % size));
+    rest /= size;
+  }
+  std::string name;
+  char suffix[kSuffixSize];
+  for (size_t k = offset; k < grid.count; ++k) {
+    name.assign(grid.stem);
+    for (uint32_t d = 0; d < grid.dims; ++d)
+      name.append(suffix, format_index_suffix(suffix, values[d]));
+    if (!visit(std::string_view(name), k)) return false;
+    // The odometer: the last subscript fastest.
+    for (uint32_t d = grid.dims; d > 0; --d) {
+      if (values[d - 1] < range[d - 1].high) {
+        ++values[d - 1];
+        break;
+      }
+      values[d - 1] = range[d - 1].low;
+    }
+  }
+  return true;
+}
 
 // Calls `plain(i)` for each plain entry and `grid(g)` for each grid from
 // `from` on, in declaration order; stops when one returns false (and says so).
@@ -219,7 +251,6 @@ bool walk_in_order(const SymbolTable& table, TablePlace& from, Plain plain, Grid
 
 template <class Read>
 bool fill_values(SymbolTable& table, TablePlace& from, Read read) {
-  std::string name;
   return walk_in_order(
       table, from,
       [&](size_t i) {
@@ -230,17 +261,10 @@ bool fill_values(SymbolTable& table, TablePlace& from, Read read) {
       },
       [&](size_t g) {
         SymbolGrid& grid = table.grids[g];
-        if (grid.valued == grid.count) return true;
-        int values[kMaxGridDims];
-        grid_first(table, grid, values);
-        for (size_t k = 0; k < grid.valued; ++k) grid_next(table, grid, values);
-        for (; grid.valued < grid.count; ++grid.valued) {
-          grid_name(grid, values, name);
-          if (!read(std::string_view(name), table.value_at(grid.first_value + grid.valued))) {
-            return false;
-          }
-          grid_next(table, grid, values);
-        }
-        return true;
+        return walk_grid(table, grid, grid.valued, [&](std::string_view name, size_t k) {
+          if (!read(name, table.value_at(grid.first_value + k))) return false;
+          grid.valued = k + 1;
+          return true;
+        });
       });
 }
