@@ -10,31 +10,39 @@ namespace {
 // The next line of the source that is neither blank nor a comment must
 // begin with a number.
 bool read_data_value(Context& ctx, LineFile& source, double& value) {
-  char line[kLineBufferSize];
   for (;;) {
-    const char* text = read_line(ctx, source, line, sizeof line);
+    std::string_view line;
+    Read got = read_line(ctx, source, line);
+    if (got == Read::kError) return false;
+    const char* text = got == Read::kLine ? line.data() : nullptr;
     if (text != nullptr) {
       while (*text != '\0' && kBlanks.contains(*text)) ++text;
       if (*text == '\0' || *text == '#' || *text == ';') continue;
       if (scan_number(text, value)) return true;
     }
-    report_plain(ctx, "%s:%s:%i: %s: data input error\n", ctx.program_name.c_str(),
+    report_plain(ctx, "%s:%s:%li: %s: data input error\n", ctx.program_name.c_str(),
                  display_name(&source), source.line_counter, text != nullptr ? text : "(null)");
     return false;
   }
 }
 
-// One reply from standard input, read whole; only its first 2048
-// characters count. False when standard input has already ended.
-bool read_reply(InputStream& in, std::string& reply) {
+// One reply from standard input, read whole, its line end included.
+Read read_reply(Context& ctx, std::string& reply) {
+  InputStream& in = ctx.stdin_stream;
   reply.clear();
-  if (in.at_end()) return false;
-  for (;;) {
-    int c = in.get();
-    if (c == EOF) return !reply.empty();
-    if (reply.size() < kLineBufferSize - 1) reply.push_back(static_cast<char>(c));
-    if (c == '\n') return true;
+  if (!in.at_end()) {
+    for (;;) {
+      int c = in.get();
+      if (c == EOF) break;
+      reply.push_back(static_cast<char>(c));
+      if (c == '\n') return Read::kLine;
+    }
   }
+  if (in.failed()) {
+    report_plain(ctx, "%s: (null): read error\n", ctx.program_name.c_str());
+    return Read::kError;
+  }
+  return reply.empty() ? Read::kEnd : Read::kLine;
 }
 
 // Asks for the value of `name`, giving one second chance.
@@ -45,7 +53,9 @@ bool prompt_value(Context& ctx, std::string_view name, double& value) {
     ctx.stdout_sink.write(name);
     ctx.stdout_sink.write(" ? ");
     ctx.stdout_sink.flush();  // a person at a terminal sees the question
-    if (read_reply(ctx.stdin_stream, reply) && scan_number(reply.c_str(), value)) return true;
+    Read got = read_reply(ctx, reply);
+    if (got == Read::kError) return false;
+    if (got == Read::kLine && scan_number(reply.c_str(), value)) return true;
   }
   return false;
 }

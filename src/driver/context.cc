@@ -1,4 +1,4 @@
 #include "driver/context.h"
 
 Context::Context(InputStream& in, OutputSink& out, OutputSink& err)
-    : stdin_stream(in), stdout_sink(out), stderr_sink(err), line_buffer(kLogicalLineSize, '\0') {}
+    : stdin_stream(in), stdout_sink(out), stderr_sink(err) {}

@@ -29,7 +29,7 @@ struct Context {
 
   std::unique_ptr<LineFile> model_input;
   std::unique_ptr<LineFile> model_output;
-  std::vector<char> line_buffer;  // the statement in hand, kLogicalLineSize bytes
+  std::string line_buffer;  // the statement in hand
 
   std::unique_ptr<LineFile> data_source;  // none: prompting
   TablePlace constants_walked;            // entries before it all have values

@@ -80,10 +80,10 @@ void* run_job(void* data) {
   return nullptr;
 }
 
-// A statement may nest brackets some ten thousand deep, each level one more
-// level of recursion, so the run takes place on a thread of its own with
-// room for that; the caller waits. Without such a thread the caller's own
-// stack serves.
+// A statement may nest brackets kMaxNesting deep, each level a few frames
+// of recursion, so the run takes place on a thread with room for that; the
+// caller waits. Without such a thread the run does not start: a smaller
+// stack could overflow on an accepted model.
 int run_on_large_stack(Context& ctx, const std::vector<std::string>& args) {
   constexpr size_t kStackSize = size_t{64} << 20;
   Job job{&ctx, &args, 1};
@@ -98,7 +98,8 @@ int run_on_large_stack(Context& ctx, const std::vector<std::string>& args) {
       return job.status;
     }
   }
-  return translate(ctx, args);
+  report_plain(ctx, "Out of memory (%li)\n", static_cast<long>(kStackSize));
+  return 1;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "data/data_input.h"
 #include "driver/context.h"
+#include "input/diagnostics.h"
 #include "input/statement_scanner.h"
 #include "symbols/declaration.h"
 #include "symbols/index_groups.h"
@@ -33,9 +34,17 @@ std::string first_word(const char* text) {
 
 bool declarations_phase(Context& ctx, char*& cursor, int& section) {
   bool has_keyword;
+  bool had_text = false;  // a statement with more than its keyword
   for (;;) {
-    if (!next_statement(ctx, cursor, section, has_keyword)) {
+    if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {
       cursor = nullptr;
+      if (got == Read::kError) return false;
+      // A model whose objective is missing or misspelt would otherwise
+      // give an empty lp model and success.
+      if (had_text) {
+        report(ctx, "no max: or min: statement\n");
+        return false;
+      }
       return true;
     }
     if (section == kDebug) {
@@ -46,14 +55,17 @@ bool declarations_phase(Context& ctx, char*& cursor, int& section) {
     // their values, so that the new section can use them.
     if (has_keyword && section != kDataSource && !read_missing_values(ctx)) return false;
     if (rest_is_empty(cursor)) continue;
+    had_text = true;
     switch (section) {
       case kConstants:
-        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes), ctx.constants)) {
+        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes),
+                               ctx.constants)) {
           return false;
         }
         break;
       case kVariables:
-        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes), ctx.variables)) {
+        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes),
+                               ctx.variables)) {
           return false;
         }
         break;
@@ -66,8 +78,7 @@ bool declarations_phase(Context& ctx, char*& cursor, int& section) {
         break;
       }
       case kMaximise:
-      case kMinimise:
-        return true;
+      case kMinimise: return true;
       case kDataSource:
         if (!set_data_source(ctx, first_word(cursor))) return false;
         break;

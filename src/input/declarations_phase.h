@@ -7,5 +7,7 @@ struct Context;
 // Builds the index list and the tables and reads missing constant values.
 // On success the cursor stands on the rest of the first `max:` or `min:`
 // statement with text, with `section` on it, or is null when the model
-// ended first. False after a failure, and after the `debug:` listing.
+// ended first, holding nothing but comments and keywords. False after a
+// failure (a model with statements but no objective is one), and after the
+// `debug:` listing.
 bool declarations_phase(Context& ctx, char*& cursor, int& section);

@@ -43,58 +43,120 @@ const char* display_base_name(const LineFile* file) {
   return file != nullptr && file->name ? base_name(file->name->c_str()) : "(null)";
 }
 
-char* read_line(Context& ctx, LineFile& file, char* buffer, int length) {
-  if (file.stream == nullptr) {
-    if (file.line_counter >= file.line_count) return nullptr;
-    const std::string& line = file.lines[static_cast<size_t>(file.line_counter)];
-    size_t n = std::min(line.size(), static_cast<size_t>(length - 1));
-    memcpy(buffer, line.data(), n);
-    buffer[n] = '\0';
-    ++file.line_counter;
-    return buffer;
-  }
-  InputStream& in = *file.stream;
-  if (in.at_end()) return nullptr;
-  for (int i = 0;; ++i) {
-    int c = in.get();
-    buffer[i] = static_cast<char>(c);
-    if (in.at_end() || c == '\n' || c == 4) {
-      buffer[i] = '\r';
-      buffer[i + 1] = '\0';
-      ++file.line_counter;
-      return buffer;
-    }
-    if (i < length - 2) continue;
-    // The line does not fit: its first length - 2 characters make a line,
-    // the character just read is lost, the rest stays for the next call.
-    report_plain(ctx, "%s: %s: %i: too long input line\n", ctx.program_name.c_str(),
-                 display_base_name(&file), file.line_counter);
-    buffer[length - 2] = '\0';
-    ++file.line_counter;
-    return buffer;
+namespace {
+
+// A physical line's characters as a line: up to a NUL byte if it holds one,
+// else all of them followed by the carriage return that stands for the line
+// end.
+void set_line(std::string& line, const char* chars, size_t n) {
+  if (const void* nul = memchr(chars, '\0', n)) {
+    line.assign(chars, static_cast<size_t>(static_cast<const char*>(nul) - chars));
+  } else {
+    line.assign(chars, n);
+    line.push_back('\r');
   }
 }
 
-char* read_logical_line(Context& ctx, LineFile& file, char* buffer, int size) {
-  size_t used = 0;
-  buffer[0] = '\0';
-  char line[kLineBufferSize];
+// Where the physical line from `p` ends: at a newline, at code 4 or at the
+// end of the text.
+const char* line_end(const char* p, const char* end) {
+  const void* newline = memchr(p, '\n', static_cast<size_t>(end - p));
+  const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end;
+  const void* code4 = memchr(p, 4, static_cast<size_t>(stop - p));
+  return code4 != nullptr ? static_cast<const char*>(code4) : stop;
+}
+
+Read read_error(Context& ctx, const LineFile& file) {
+  report_plain(ctx, "%s: %s: read error\n", ctx.program_name.c_str(), display_name(&file));
+  return Read::kError;
+}
+
+}  // namespace
+
+void line_file_load_text(LineFile& file, std::string text) {
+  file.text = std::move(text);
+  file.next = 0;
+  file.stream = nullptr;
+  // Every newline and code 4 ends a line, and the end of the text one more.
+  const char* p = file.text.data();
+  const char* end = p + file.text.size();
+  long lines = 1;
+  for (const char* stop; (stop = line_end(p, end)) != end; p = stop + 1) ++lines;
+  file.line_count = lines;
+  file.line_counter = 0;
+}
+
+Read read_line(Context& ctx, LineFile& file, std::string_view& line) {
+  if (file.stream == nullptr) {
+    if (file.line_counter >= file.line_count) return Read::kEnd;
+    const char* p = file.text.data() + file.next;
+    const char* stop = line_end(p, file.text.data() + file.text.size());
+    set_line(file.line, p, static_cast<size_t>(stop - p));
+    file.next = static_cast<size_t>(stop - file.text.data()) + 1;
+    ++file.line_counter;
+    line = file.line;
+    return Read::kLine;
+  }
+  // A live stream: the read that meets the end of the stream yields what
+  // came before it, and only the call after that reports the end.
+  InputStream& in = *file.stream;
+  if (in.at_end()) return in.failed() ? read_error(ctx, file) : Read::kEnd;
+  std::string& chars = file.line;
+  chars.clear();
   for (;;) {
-    if (read_line(ctx, file, line, sizeof line) == nullptr) return nullptr;
-    size_t n = strlen(line);
+    int c = in.get();
+    if (c == EOF && in.failed()) return read_error(ctx, file);
+    if (in.at_end() || c == '\n' || c == 4) break;
+    chars.push_back(static_cast<char>(c));
+  }
+  size_t nul = chars.find('\0');
+  if (nul != std::string::npos) {
+    chars.resize(nul);
+  } else {
+    chars.push_back('\r');
+  }
+  ++file.line_counter;
+  line = chars;
+  return Read::kLine;
+}
+
+Read read_logical_line(Context& ctx, LineFile& file, std::string& buffer) {
+  buffer.clear();
+  for (;;) {
+    std::string_view line;
+    if (Read got = read_line(ctx, file, line); got != Read::kLine) return got;
+    size_t n = line.size();
     // The last character that is not a blank; the first one even if it is.
     size_t last = n > 0 ? n - 1 : 0;
     while (last > 0 && strchr(" \t\r\n", line[last]) != nullptr) --last;
     bool continued = n > 0 && (line[last] == '\\' || line[last] == '_');
     size_t keep = continued ? last : std::min(last + 1, n);
-    size_t room = static_cast<size_t>(size) - 1 - used;
-    keep = std::min(keep, room);
-    memcpy(buffer + used, line, keep);
-    used += keep;
-    buffer[used] = '\0';
-    if (!continued) return buffer;
+    buffer.append(line.data(), keep);
+    if (!continued) return Read::kLine;
   }
 }
+
+namespace {
+
+// Reads the whole stream into `text`; false after a read error.
+bool read_whole(FILE* stream, size_t size_hint, std::string& text) {
+  // One more byte than the size, so that a file read whole meets its end
+  // without a second allocation.
+  text.resize(size_hint + 1);
+  size_t used = 0;
+  for (;;) {
+    if (used == text.size()) text.resize(text.size() * 2);
+    used += fread(text.data() + used, 1, text.size() - used, stream);
+    if (used < text.size()) {
+      if (ferror(stream)) return false;
+      if (feof(stream)) break;
+    }
+  }
+  text.resize(used);
+  return true;
+}
+
+}  // namespace
 
 std::unique_ptr<LineFile> line_file_open(Context& ctx, const char* name, const char* mode) {
   auto file = line_file_new(name);
@@ -111,28 +173,20 @@ std::unique_ptr<LineFile> line_file_open(Context& ctx, const char* name, const c
     return file;
   }
   struct stat info;
+  size_t size_hint = 0;
   if (fstat(fileno(stream), &info) == 0) {
     file->has_identity = true;
     file->device = info.st_dev;
     file->inode = info.st_ino;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) size_hint = static_cast<size_t>(info.st_size);
   }
-  file->capacity = kStoreCapacity;
-  InputStream in(stream);
-  file->stream = &in;
-  char line[kLineBufferSize];
-  bool fits = true;
-  while (read_line(ctx, *file, line, sizeof line) != nullptr) {
-    if (file->line_counter > file->capacity) {
-      report_plain(ctx, "%s:%s too big file, sorry\n", ctx.program_name.c_str(), name);
-      fits = false;
-      break;
-    }
-    file->lines.emplace_back(line);
-  }
+  std::string text;
+  bool read = read_whole(stream, size_hint, text);
   fclose(stream);
-  if (!fits) return nullptr;
-  file->stream = nullptr;
-  file->line_count = file->line_counter;
-  file->line_counter = 0;
+  if (!read) {
+    read_error(ctx, *file);
+    return nullptr;
+  }
+  line_file_load_text(*file, std::move(text));
   return file;
 }

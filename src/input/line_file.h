@@ -1,5 +1,6 @@
-// Line files: a text file read whole into a store of lines, a live stream
-// read line by line, or an output; physical and logical lines.
+// Line files: a text file read whole into memory, a live stream read line
+// by line, or an output; physical and logical lines. Lines, logical lines
+// and files have no fixed size.
 #pragma once
 
 #include <sys/types.h>
@@ -7,45 +8,50 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "input/streams.h"
 
 struct Context;
 
-inline constexpr int kLineBufferSize = 2049;     // every caller of read_line
-inline constexpr int kLogicalLineSize = 10240;   // at most 10239 characters
-inline constexpr int kStoreCapacity = 10000;     // lines of a loaded file
-
 struct LineFile {
-  InputStream* stream = nullptr;  // a live stream; null for a loaded file
-  OutputSink* out = nullptr;      // an output: where the lp model goes
+  InputStream* stream = nullptr;          // a live stream; null for a loaded file
+  OutputSink* out = nullptr;              // an output: where the lp model goes
   std::unique_ptr<OutputSink> owned_out;  // the sink of a file opened for writing
   std::optional<std::string> name;        // as passed; none for standard streams
-  int line_counter = 0;  // lines handed out so far: the current line's number
-  int capacity = 0;      // kStoreCapacity for a loaded file
-  int line_count = 0;    // lines held in `lines`
-  std::vector<std::string> lines;  // each ends with its carriage return
-  bool has_identity = false;       // device and inode of a loaded file
+  long line_counter = 0;                  // lines handed out so far: the current line's number
+  long line_count = 0;                    // lines a loaded file holds
+  std::string text;                       // a loaded file's bytes, as read
+  size_t next = 0;                        // where the next line of `text` begins
+  std::string line;                       // the line handed out last
+  bool has_identity = false;              // device and inode of a loaded file
   dev_t device = 0;
   ino_t inode = 0;
 };
+
+// What a read gave: a line, the end of the input, or a read error (reported).
+enum class Read { kLine, kEnd, kError };
 
 std::unique_ptr<LineFile> line_file_new(const char* name);
 std::unique_ptr<LineFile> line_file_stdin(Context& ctx);
 std::unique_ptr<LineFile> line_file_stdout(Context& ctx);
 
-// Mode "r" loads the file whole (at most kStoreCapacity lines); any other mode
-// creates or empties it for writing. Null after a message on failure.
+// Mode "r" loads the file whole; any other mode creates or empties it for
+// writing. Null after a message on failure.
 std::unique_ptr<LineFile> line_file_open(Context& ctx, const char* name, const char* mode);
 
-// The next physical line, its line end turned into one carriage return; a line
-// longer than length - 2 is cut with a warning. Null when no line is left.
-char* read_line(Context& ctx, LineFile& file, char* buffer, int length);
+// A file's bytes as a loaded file, its lines handed out from memory.
+void line_file_load_text(LineFile& file, std::string text);
 
-// The next statement line: physical lines ending in '\' or '_' joined, trailing
-// blanks dropped, at most size - 1 characters. Null at the end of the input.
-char* read_logical_line(Context& ctx, LineFile& file, char* buffer, int size);
+// The next physical line, its line end turned into one carriage return; a
+// NUL byte ends its text (the line end goes with it). `line` stays valid,
+// and NUL-terminated, until the next read of the file.
+Read read_line(Context& ctx, LineFile& file, std::string_view& line);
+
+// The next statement line into `buffer`: physical lines ending in '\' or '_'
+// joined, trailing blanks dropped. kEnd at the end of the input: the
+// characters gathered from continued lines are then dropped.
+Read read_logical_line(Context& ctx, LineFile& file, std::string& buffer);
 
 // The part of `path` after its last '/' or '\'; null for null.
 const char* base_name(const char* path);

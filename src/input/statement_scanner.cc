@@ -1,7 +1,10 @@
 #include "input/statement_scanner.h"
 
+#include <algorithm>
+
 #include "driver/context.h"
 #include "expr/scan.h"
+#include "input/diagnostics.h"
 
 int lookup_keyword(std::string_view word, std::span<const Keyword> table, size_t& position) {
   for (size_t i = table.size(); i > 0; --i) {
@@ -19,14 +22,38 @@ bool rest_is_empty(const char* text) {
   return *text == '\0' || *text == '#';
 }
 
-bool next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword) {
-  char* line = ctx.line_buffer.data();
+namespace {
+
+// The deepest level of brackets in the text: each of "([{" adds one, each of
+// ")]}" takes one away, never below zero.
+size_t nesting_depth(const char* text) {
+  size_t depth = 0;
+  size_t deepest = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '(' || *p == '[' || *p == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((*p == ')' || *p == ']' || *p == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+Read next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword) {
+  std::string& buffer = ctx.line_buffer;
   for (;;) {
-    if (read_logical_line(ctx, *ctx.model_input, line, kLogicalLineSize) == nullptr) return false;
+    if (Read got = read_logical_line(ctx, *ctx.model_input, buffer); got != Read::kLine) return got;
     clear_plans(ctx.plans);  // they describe the text that was in the buffer
+    char* line = buffer.data();
     char* p = line;
     skip_blanks(p);
     if (*p == '\0' || *p == ';' || *p == '#') continue;  // blank or comment line
+    if (nesting_depth(line) > kMaxNesting) {
+      report(ctx, "too deeply nested\n");
+      return Read::kError;
+    }
     char* end = p;
     while (!kWordDelimiters.contains(*end)) ++end;
     size_t position;
@@ -38,6 +65,6 @@ bool next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword
       p += kSectionKeywords[position].text.size();
     }
     cursor = p;
-    return true;
+    return Read::kLine;
   }
 }

@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "input/line_file.h"
+
 struct Context;
 
 // Section codes; 0 before the first keyword of a model. Code 3 is unused.
@@ -28,8 +30,8 @@ struct Keyword {
 
 // ORDER: lookups search from the last entry to the first.
 inline constexpr Keyword kSectionKeywords[] = {
-    {"const:", kConstants}, {"index:", kIndexes},     {"data:", kConstants},
-    {"var:", kVariables},   {"max:", kMaximise},      {"min:", kMinimise},
+    {"const:", kConstants}, {"index:", kIndexes},    {"data:", kConstants},
+    {"var:", kVariables},   {"max:", kMaximise},     {"min:", kMinimise},
     {"s.t.", kConstraints}, {"input:", kDataSource}, {"debug:", kDebug},
 };
 
@@ -37,10 +39,16 @@ inline constexpr Keyword kSectionKeywords[] = {
 // index of the entry found (0 when none is).
 int lookup_keyword(std::string_view word, std::span<const Keyword> table, size_t& position);
 
+// Brackets may nest this deep in a statement, and no deeper: the deepest
+// paths of the evaluator and the expander recurse once per level.
+inline constexpr size_t kMaxNesting = 10000;
+
 // Reads the next statement of the model input into the logical-line buffer.
 // The cursor ends on the statement's text (after its keyword, if it has
-// one); `section` changes when it begins with a keyword. False at the end.
-bool next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword);
+// one); `section` changes when it begins with a keyword. kEnd at the end of
+// the input; kError after a message (a read error, or a statement nested
+// too deeply).
+Read next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword);
 
 // True when the text holds only blanks, or blanks and a '#' comment.
 bool rest_is_empty(const char* text);

@@ -17,12 +17,16 @@ class InputStream {
   explicit InputStream(FILE* file) : file_(file) {}
   explicit InputStream(std::string text) : text_(std::move(text)) {}
 
-  // The next byte (0-255), or EOF at the end; a read error counts as the end.
-  // The end-of-file indicator is set by the read that meets the end.
+  // The next byte (0-255), or EOF at the end or after a read error. The
+  // end-of-file indicator is set by the read that meets either.
   int get() {
+    if (failed_) return EOF;
     if (file_ != nullptr) {
       int c = getc_unlocked(file_);
-      if (c == EOF) at_end_ = true;
+      if (c == EOF) {
+        at_end_ = true;
+        failed_ = ferror(file_) != 0;
+      }
       return c;
     }
     if (pos_ < text_.size()) return static_cast<unsigned char>(text_[pos_++]);
@@ -30,12 +34,17 @@ class InputStream {
     return EOF;
   }
   bool at_end() const { return at_end_; }
+  // True once a read has failed: the input ended in an error, not at its end.
+  bool failed() const { return failed_; }
+  // A stream that cannot be read at all (a closed descriptor).
+  void mark_failed() { at_end_ = failed_ = true; }
 
  private:
   FILE* file_ = nullptr;
   std::string text_;
   size_t pos_ = 0;
   bool at_end_ = false;
+  bool failed_ = false;
 };
 
 // Copies n bytes; the short copies of names and numbers take a few moves

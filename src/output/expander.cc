@@ -315,27 +315,28 @@ bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char sep
       return false;
     }
     char* body = cursor + 1;
-    if (start_indexes(ctx, ctx.constants, current, n)) {
-      // Fixed ranges that are not empty stay so in every combination; and
-      // once the body is recorded, its record serves the combinations after.
-      bool nonempty = fixed_ranges(current, n) && ranges_nonempty(current, n);
-      const BodyRecord* record = nullptr;
-      bool first = true;
-      do {
-        if (!nonempty && !ranges_nonempty(current, n)) continue;
-        bool body_written = false;
-        if (!expand_body(ctx, body, body_written, record)) return false;
-        if (body_written) {
-          queue_operator(ctx, separator);
-          written = true;
-        }
-        if (first) {  // the first expansion settled whether the body has a record
-          first = false;
-          int32_t known = ctx.expander.body_places.get(ctx.line_buffer, body);
-          if (known > 0) record = &ctx.expander.bodies[static_cast<size_t>(known - 1)];
-        }
-      } while (next_indexes(ctx, ctx.constants, current, n));
-    }
+    if (!start_indexes(ctx, ctx.constants, current, n)) return false;
+    // Fixed ranges that are not empty stay so in every combination; and
+    // once the body is recorded, its record serves the combinations after.
+    bool nonempty = fixed_ranges(current, n) && ranges_nonempty(current, n);
+    const BodyRecord* record = nullptr;
+    bool first = true;
+    Step step;
+    do {
+      if (!nonempty && !ranges_nonempty(current, n)) continue;
+      bool body_written = false;
+      if (!expand_body(ctx, body, body_written, record)) return false;
+      if (body_written) {
+        queue_operator(ctx, separator);
+        written = true;
+      }
+      if (first) {  // the first expansion settled whether the body has a record
+        first = false;
+        int32_t known = ctx.expander.body_places.get(ctx.line_buffer, body);
+        if (known > 0) record = &ctx.expander.bodies[static_cast<size_t>(known - 1)];
+      }
+    } while ((step = next_indexes(ctx, ctx.constants, current, n)) == Step::kCombination);
+    if (step == Step::kFailed) return false;
     pop_indexes(current, n);
   }
   cursor = close + 1;

@@ -22,7 +22,8 @@ bool model_phase(Context& ctx, char* cursor, int section) {
     }
     if (written) put_operator(ctx, ';');
     bool has_keyword;
-    if (!next_statement(ctx, cursor, section, has_keyword)) {
+    if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {
+      if (got == Read::kError) return false;
       flush_pending(ctx);  // the last statement's ';' ends the lp model
       return true;
     }

@@ -75,6 +75,7 @@ bool declare_entries(Context& ctx, char*& cursor, const char* begin, const Symbo
   ScratchName scratch(ctx.names);
   std::string& flat = scratch.text();
   RepeatedValue repeated;
+  Step step;
   do {
     if (!ranges_nonempty(own, n)) continue;
     flat.assign(name);
@@ -85,8 +86,8 @@ bool declare_entries(Context& ctx, char*& cursor, const char* begin, const Symbo
       entry.has_value = 1;
     }
     if (!symbol_append(ctx, target, entry, name.size(), static_cast<int>(n))) return false;
-  } while (next_indexes(ctx, constants, own, n));
-  return true;
+  } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);
+  return step == Step::kDone;
 }
 
 // The ranges of a declaration that can be kept as a grid: the indexes,
@@ -119,12 +120,13 @@ bool declare_grid(Context& ctx, char*& cursor, const char* begin, const SymbolTa
   }
   size_t n = own.size();
   RepeatedValue repeated;
+  Step step;
   do {
     double value;
     if (!next_value(ctx, cursor, begin, constants, own, repeated, value)) return false;
     if (!grid_append(ctx, target, grid, value)) return false;
-  } while (next_indexes(ctx, constants, own, n));
-  return true;
+  } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);
+  return step == Step::kDone;
 }
 
 }  // namespace
@@ -165,15 +167,14 @@ bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
     skip_blanks(cursor);
   }
 
-  if (start_indexes(ctx, constants, own, n)) {
-    bool keeps_values = brace != nullptr || &target == &constants;
-    std::vector<GridRange> ranges = grid_ranges(ctx, own, n);
-    bool declared = ranges.empty() ? declare_entries(ctx, cursor, begin, constants, own, name,
-                                                     brace != nullptr, target)
-                                   : declare_grid(ctx, cursor, begin, constants, own, name, ranges,
-                                                  keeps_values, brace != nullptr, target);
-    if (!declared) return false;
-  }
+  if (!start_indexes(ctx, constants, own, n)) return false;
+  bool keeps_values = brace != nullptr || &target == &constants;
+  std::vector<GridRange> ranges = grid_ranges(ctx, own, n);
+  bool declared = ranges.empty() ? declare_entries(ctx, cursor, begin, constants, own, name,
+                                                   brace != nullptr, target)
+                                 : declare_grid(ctx, cursor, begin, constants, own, name, ranges,
+                                                keeps_values, brace != nullptr, target);
+  if (!declared) return false;
   if (brace != nullptr) {
     brace_cut.reset();
     cursor = brace + 1;

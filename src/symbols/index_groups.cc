@@ -88,8 +88,8 @@ bool range_text(Context& ctx, char*& cursor, std::string& low_text, std::string&
   return true;
 }
 
-bool parse_decl_indexes(Context& ctx, char*& cursor, const SymbolTable& constants,
-                        IndexList global, IndexStack& list, size_t& count) {
+bool parse_decl_indexes(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
+                        IndexStack& list, size_t& count) {
   count = 0;
   const char* inside = cursor;
   for (;;) {
@@ -192,15 +192,15 @@ bool ranges_nonempty(const IndexStack& list, size_t n) {
   return true;
 }
 
-bool next_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
-  if (--ctx.work_left < 0) return false;
+Step next_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
+  if (--ctx.work_left < 0) return Step::kDone;
   for (size_t p = 0; p < n; ++p) {
     IndexVar& entry = at_position(list, p);
     // An empty range is passed over; a full one moves on or carries.
     if (entry.high >= entry.low && entry.value < entry.high) {
       ++entry.value;
-      return start_indexes(ctx, constants, list, p);
+      return start_indexes(ctx, constants, list, p) ? Step::kCombination : Step::kFailed;
     }
   }
-  return false;
+  return Step::kDone;
 }

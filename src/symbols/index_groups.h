@@ -26,8 +26,8 @@ bool range_text(Context& ctx, char*& cursor, std::string& low_text, std::string&
 
 // The list inside a declaration's brackets (cut at the ']'), pushed on `list`
 // in text order; `count` receives how many. False after a message.
-bool parse_decl_indexes(Context& ctx, char*& cursor, const SymbolTable& constants,
-                        IndexList global, IndexStack& list, size_t& count);
+bool parse_decl_indexes(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
+                        IndexStack& list, size_t& count);
 
 // The list inside the brackets of `Sum` or `ForAll` (cut at the ']'), pushed
 // on the expander's list. False after a message.
@@ -42,6 +42,10 @@ bool start_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list,
 // True when none of the top n entries has an empty range.
 bool ranges_nonempty(const IndexStack& list, size_t n);
 
-// Steps the odometer once; false when every combination has been produced,
-// a range cannot be evaluated, or the run's work budget is spent.
-bool next_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, size_t n);
+// What one step of the odometer gave: a new combination, the end (every
+// combination has been produced, or the run's work budget is spent), or a
+// failure (a range could not be evaluated, after the evaluator's message).
+enum class Step { kCombination, kDone, kFailed };
+
+// Steps the odometer once.
+Step next_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, size_t n);

@@ -9,14 +9,16 @@ Lines before the first section are comments.
 
   --- argv0            the first command-line word (default: tarnflux)
   --- args             the arguments, one per line
-  --- file NAME        a file placed in the fresh working directory; sections
-                       with the same NAME are joined in order
+  --- file NAME        a file placed in the fresh working directory
   --- stdin            standard input (default: empty)
   --- status           the expected exit status (default: 0)
   --- stdout           the expected standard output (default: empty)
   --- stderr           the expected standard error (default: empty)
   --- after NAME       a file that must exist afterwards, with these bytes
   --- absent NAME      a file that must not exist afterwards
+
+Sections of the same kind (and NAME) are joined in order, so that a long
+text can be built from repeated pieces.
 
 Options:
   noeol       drop the line break that ends the section's text
@@ -71,11 +73,11 @@ def parse(path):
         elif kind == "file":
             case["files"][names[0]] = case["files"].get(names[0], b"") + text
         elif kind in ("stdin", "stdout", "stderr"):
-            case[kind] = text
+            case[kind] += text
         elif kind == "status":
             case["status"] = int(text.decode().strip())
         elif kind == "after":
-            case["after"][names[0]] = text
+            case["after"][names[0]] = case["after"].get(names[0], b"") + text
         elif kind == "absent":
             case["absent"].append(names[0])
         else:

@@ -61,7 +61,7 @@ TEST(HostileInput, EmptyAndMissingPieces) {
       {"\n\n# only comments\n;\n", "", "", 0},
       // Keywords alone only switch sections; no objective, nothing written.
       {"const:\nindex:\ndata:\nvar:\ninput:\nmax:\ns.t.\nmin:\n", "", "", 0},
-      {"var: x\ns.t. x < 1\n", "", "", 0},
+      {"var: x\ns.t. x < 1\n", "", "tarnflux:(null):3: no max: or min: statement\n", 1},
       {"max:\n# nothing follows\n", "", "", 0},
       {"var: x\nmax: x\ns.t.\n\nmin:\n", "max: x;\n", "", 0},
       {"debug:\n", "Indexes:\nConstants:\nVariables:\n", "", 1},
@@ -92,3 +92,51 @@ TEST(HostileInput, EmptyNameWithAValueCannotStandForASubscript) {
 }
 
 }  // namespace
+
+std::string repeated(const std::string& piece, size_t n) {
+  std::string text;
+  text.reserve(piece.size() * n);
+  for (size_t k = 0; k < n; ++k) text += piece;
+  return text;
+}
+
+// Each nested form at the deepest level a statement may hold runs to its
+// end on the run's stack; one level more is refused when the statement is
+// read, before any of it is evaluated or written (the ';' held back after
+// the objective stays back).
+TEST(HostileInput, NestingIsRefusedPastTenThousandLevels) {
+  struct Form {
+    const char* what;
+    std::string open, inner, close;
+    size_t levels_at_limit;  // the innermost bracket then stands at depth 10000
+    std::string out;         // of `max: x;` and then the form at the limit
+  };
+  const std::vector<Form> forms = {
+      {"parentheses", "(", "2", ")", 10000, "max: x;\n2.000000;\n"},
+      {"If bodies", "If(1;", "x", ")", 10000, "max: x;\nx;\n"},
+      {"Sum bodies", "Sum([i];", "x", ")", 9999, "max: x;\nx;\n"},
+  };
+  const std::string head = "index: i = 1:1\nvar: x\nmax: x;\ns.t. ";
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.what);
+    for (size_t levels : {f.levels_at_limit, f.levels_at_limit + 1}) {
+      std::string model =
+          head + repeated(f.open, levels) + f.inner + repeated(f.close, levels) + "\n";
+      Outcome o = translate(model);
+      if (levels == f.levels_at_limit) {
+        EXPECT_EQ(o.out, f.out);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 0);
+      } else {
+        EXPECT_EQ(o.out, "max: x");
+        EXPECT_EQ(o.err, "tarnflux:(null):4: too deeply nested\n");
+        EXPECT_EQ(o.status, 1);
+      }
+    }
+  }
+  // Closing brackets never take the depth below zero, and it is counted
+  // over the whole logical line, comments included.
+  Outcome o = translate("var: x\nmax: x" + repeated(")", 50) + " # " + repeated("[", 10001) + "\n");
+  EXPECT_EQ(o.err, "tarnflux:(null):2: too deeply nested\n");
+  EXPECT_EQ(o.status, 1);
+}

@@ -55,10 +55,12 @@ struct OdometerCase {
   const char* err;
 };
 
-// Runs the enumeration as declarations and Sum do and records every visit.
+// Runs the enumeration as declarations and Sum do and records every visit,
+// then "failed" when a range could not be evaluated.
 std::string enumerate(TestContext& t, IndexStack& stack, size_t n) {
   std::string visits;
-  if (!start_indexes(t.ctx, t.ctx.constants, stack, n)) return visits;
+  if (!start_indexes(t.ctx, t.ctx.constants, stack, n)) return "failed";
+  Step step;
   do {
     if (!ranges_nonempty(stack, n)) continue;
     if (!visits.empty()) visits += ' ';
@@ -70,47 +72,96 @@ std::string enumerate(TestContext& t, IndexStack& stack, size_t n) {
       if (p > 1) visits += ',';
     }
     visits += ')';
-  } while (next_indexes(t.ctx, t.ctx.constants, stack, n));
+  } while ((step = next_indexes(t.ctx, t.ctx.constants, stack, n)) == Step::kCombination);
+  if (step == Step::kFailed) visits += visits.empty() ? "failed" : " failed";
   return visits;
 }
 
 const OdometerCase kCases[] = {
-    {"the last index varies fastest", {}, {},
+    {"the last index varies fastest",
+     {},
+     {},
      {fixed_index("i", 1, 2), fixed_index("j", 1, 3)},
-     "(1,1) (1,2) (1,3) (2,1) (2,2) (2,3)", ""},
-    {"three wheels carry in turn", {}, {},
-     {fixed_index("a", 0, 1), fixed_index("b", 5, 6), fixed_index("c", 2, 3)},
-     "(0,5,2) (0,5,3) (0,6,2) (0,6,3) (1,5,2) (1,5,3) (1,6,2) (1,6,3)", ""},
-    {"a single value is one visit", {}, {}, {fixed_index("i", 4, 4)}, "(4)", ""},
-    {"an empty last range gives no visit", {}, {},
-     {fixed_index("i", 1, 2), fixed_index("j", 3, 1)}, "", ""},
-    {"an empty first range gives no visit", {}, {},
-     {fixed_index("i", 3, 1), fixed_index("j", 1, 2)}, "", ""},
-    {"the triangle: a text range follows the earlier index", {}, {},
-     {fixed_index("i", 1, 3), text_index("k", "1", "i")},
-     "(1,1) (2,1) (2,2) (3,1) (3,2) (3,3)", ""},
-    {"an inner range empty for some outer values", {}, {},
-     {fixed_index("i", 1, 3), text_index("k", "2", "i")}, "(2,2) (3,2) (3,3)", ""},
-    {"an empty middle wheel is passed over", {}, {},
-     {fixed_index("i", 1, 3), text_index("k", "2", "i"), fixed_index("j", 1, 2)},
-     "(2,2,1) (2,2,2) (3,2,1) (3,2,2) (3,3,1) (3,3,2)", ""},
-    {"a low text that follows the earlier index", {{"n", 3}}, {},
-     {fixed_index("i", 1, 3), text_index("j", " i + 1 ", " n ")}, "(1,2) (1,3) (2,3)", ""},
-    {"text bounds take a half more, truncated toward zero", {}, {},
-     {text_index("i", "0-1.5", "0.5")}, "(-1) (0) (1)", ""},
-    {"a text range sees the enclosing groups", {{"n", 1}}, {bound_index("o", 2)},
-     {text_index("k", "n", "o + 1")}, "(1) (2) (3)", ""},
-    {"an index of the group later in text order is not visible", {}, {},
-     {text_index("a", "1", "b"), fixed_index("b", 1, 2)}, "",
-     "tarnflux:m.ixm:1: unexpected end of expression near b\n"},
-    {"a later index of the group does not hide an enclosing one", {}, {bound_index("b", 3)},
-     {text_index("a", "1", "b"), fixed_index("b", 1, 2)}, "(1,1) (1,2) (2,1) (2,2) (3,1) (3,2)",
+     "(1,1) (1,2) (1,3) (2,1) (2,2) (2,3)",
      ""},
-    {"a range failing at the start gives no visit", {}, {},
-     {fixed_index("i", 1, 2), text_index("k", "1", "zz")}, "",
+    {"three wheels carry in turn",
+     {},
+     {},
+     {fixed_index("a", 0, 1), fixed_index("b", 5, 6), fixed_index("c", 2, 3)},
+     "(0,5,2) (0,5,3) (0,6,2) (0,6,3) (1,5,2) (1,5,3) (1,6,2) (1,6,3)",
+     ""},
+    {"a single value is one visit", {}, {}, {fixed_index("i", 4, 4)}, "(4)", ""},
+    {"an empty last range gives no visit",
+     {},
+     {},
+     {fixed_index("i", 1, 2), fixed_index("j", 3, 1)},
+     "",
+     ""},
+    {"an empty first range gives no visit",
+     {},
+     {},
+     {fixed_index("i", 3, 1), fixed_index("j", 1, 2)},
+     "",
+     ""},
+    {"the triangle: a text range follows the earlier index",
+     {},
+     {},
+     {fixed_index("i", 1, 3), text_index("k", "1", "i")},
+     "(1,1) (2,1) (2,2) (3,1) (3,2) (3,3)",
+     ""},
+    {"an inner range empty for some outer values",
+     {},
+     {},
+     {fixed_index("i", 1, 3), text_index("k", "2", "i")},
+     "(2,2) (3,2) (3,3)",
+     ""},
+    {"an empty middle wheel is passed over",
+     {},
+     {},
+     {fixed_index("i", 1, 3), text_index("k", "2", "i"), fixed_index("j", 1, 2)},
+     "(2,2,1) (2,2,2) (3,2,1) (3,2,2) (3,3,1) (3,3,2)",
+     ""},
+    {"a low text that follows the earlier index",
+     {{"n", 3}},
+     {},
+     {fixed_index("i", 1, 3), text_index("j", " i + 1 ", " n ")},
+     "(1,2) (1,3) (2,3)",
+     ""},
+    {"text bounds take a half more, truncated toward zero",
+     {},
+     {},
+     {text_index("i", "0-1.5", "0.5")},
+     "(-1) (0) (1)",
+     ""},
+    {"a text range sees the enclosing groups",
+     {{"n", 1}},
+     {bound_index("o", 2)},
+     {text_index("k", "n", "o + 1")},
+     "(1) (2) (3)",
+     ""},
+    {"an index of the group later in text order is not visible",
+     {},
+     {},
+     {text_index("a", "1", "b"), fixed_index("b", 1, 2)},
+     "failed",
+     "tarnflux:m.ixm:1: unexpected end of expression near b\n"},
+    {"a later index of the group does not hide an enclosing one",
+     {},
+     {bound_index("b", 3)},
+     {text_index("a", "1", "b"), fixed_index("b", 1, 2)},
+     "(1,1) (1,2) (2,1) (2,2) (3,1) (3,2)",
+     ""},
+    {"a range failing at the start fails before any visit",
+     {},
+     {},
+     {fixed_index("i", 1, 2), text_index("k", "1", "zz")},
+     "failed",
      "tarnflux:m.ixm:1: unexpected end of expression near zz\n"},
-    {"a range failing when the earlier index moves ends the enumeration", {{"lim_1", 2}}, {},
-     {fixed_index("i", 1, 3), text_index("k", "1", "lim[i]")}, "(1,1) (1,2)",
+    {"a range failing when the earlier index moves fails the enumeration",
+     {{"lim_1", 2}},
+     {},
+     {fixed_index("i", 1, 3), text_index("k", "1", "lim[i]")},
+     "(1,1) (1,2) failed",
      "tarnflux:m.ixm:1: unexpected end of expression near lim_2\n"},
 };
 
@@ -176,7 +227,7 @@ TEST(Odometer, AnEmptyGroupIsOneCombination) {
   IndexStack stack{bound_index("o", 1)};
   EXPECT_TRUE(start_indexes(t.ctx, t.ctx.constants, stack, 0));
   EXPECT_TRUE(ranges_nonempty(stack, 0));
-  EXPECT_FALSE(next_indexes(t.ctx, t.ctx.constants, stack, 0));
+  EXPECT_EQ(next_indexes(t.ctx, t.ctx.constants, stack, 0), Step::kDone);
   EXPECT_EQ(stack[0].value, 1);
 }
 

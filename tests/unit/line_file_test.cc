@@ -15,12 +15,12 @@ using namespace std::literals;
 
 namespace {
 
-// Reads every line that `file` still has with a buffer of `length` bytes.
-std::vector<std::string> all_lines(Context& ctx, LineFile& file, int length) {
+// Reads every line that `file` still has.
+std::vector<std::string> all_lines(Context& ctx, LineFile& file) {
   std::vector<std::string> lines;
-  std::vector<char> buffer(static_cast<size_t>(length));
-  while (char* line = read_line(ctx, file, buffer.data(), length)) {
-    EXPECT_EQ(line, buffer.data());
+  std::string_view line;
+  while (read_line(ctx, file, line) == Read::kLine) {
+    EXPECT_EQ(line.data()[line.size()], '\0');  // callers scan it as a C string
     lines.emplace_back(line);
   }
   return lines;
@@ -50,54 +50,62 @@ class TempFile {
 }  // namespace
 
 // A live stream hands out one line per call, each ended by a carriage
-// return; a line that does not fit the buffer is cut with a warning.
+// return, however long.
 TEST(ReadLine, LiveStream) {
   struct Case {
     const char* what;
-    std::string_view input;
-    int length;
+    std::string input;
     std::vector<std::string> lines;
-    std::string err;
   };
   const std::vector<Case> cases = {
-      {"last line without newline", "ab\ncd", kLineBufferSize, {"ab\r", "cd\r"}, ""},
-      {"final newline leaves a line end alone", "ab\n", kLineBufferSize, {"ab\r", "\r"}, ""},
-      {"empty stream is one line", "", kLineBufferSize, {"\r"}, ""},
-      {"code 4 ends a line, not the input", "a\x04" "b\n", kLineBufferSize, {"a\r", "b\r", "\r"}, ""},
-      {"length - 2 characters fit", "abcd\n", 6, {"abcd\r", "\r"}, ""},
-      {"one more is cut and lost, its line end follows",
-       "abcde\n", 6, {"abcd", "\r", "\r"}, "tarnflux: (null): 0: too long input line\n"},
-      {"the rest of a long line is a line of its own, the count before it",
-       "x\nabcdefgh\n", 6, {"x\r", "abcd", "fgh\r", "\r"}, "tarnflux: (null): 1: too long input line\n"},
-      {"every cut piece is warned about",
-       "abcdefghijklm", 6, {"abcd", "fghi", "klm\r"},
-       "tarnflux: (null): 0: too long input line\ntarnflux: (null): 1: too long input line\n"},
+      {"last line without newline", "ab\ncd", {"ab\r", "cd\r"}},
+      {"final newline leaves a line end alone", "ab\n", {"ab\r", "\r"}},
+      {"empty stream is one line", "", {"\r"}},
+      {"code 4 ends a line, not the input",
+       "a\x04"
+       "b\n",
+       {"a\r", "b\r", "\r"}},
+      {"a carriage return of the text stays", "a\r\n", {"a\r\r", "\r"}},
+      {"a NUL ends the text, the line end with it", std::string("ab\0cd\nx", 7), {"ab", "x\r"}},
+      {"a long line comes back whole",
+       std::string(100000, 'q') + "\nz",
+       {std::string(100000, 'q') + "\r", "z\r"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestContext t{std::string(c.input)};
+    TestContext t{c.input};
     auto file = line_file_stdin(t.ctx);
-    EXPECT_EQ(all_lines(t.ctx, *file, c.length), c.lines);
-    EXPECT_EQ(file->line_counter, static_cast<int>(c.lines.size()));
+    EXPECT_EQ(all_lines(t.ctx, *file), c.lines);
+    EXPECT_EQ(file->line_counter, static_cast<long>(c.lines.size()));
     // Past the end nothing more comes and nothing more is counted.
-    std::vector<char> buffer(static_cast<size_t>(c.length));
-    EXPECT_EQ(read_line(t.ctx, *file, buffer.data(), c.length), nullptr);
-    EXPECT_EQ(file->line_counter, static_cast<int>(c.lines.size()));
-    EXPECT_EQ(t.err(), c.err);
+    std::string_view line;
+    EXPECT_EQ(read_line(t.ctx, *file, line), Read::kEnd);
+    EXPECT_EQ(file->line_counter, static_cast<long>(c.lines.size()));
+    EXPECT_EQ(t.err(), "");
   }
 }
 
-TEST(ReadLine, LoadedFileHandsOutItsStoreOnce) {
-  TestContext t;
-  LineFile file;
-  file.capacity = kStoreCapacity;
-  file.lines = {"const: n = 3\r", "\r"};
-  file.line_count = 2;
-  EXPECT_EQ(all_lines(t.ctx, file, kLineBufferSize), file.lines);
-  EXPECT_EQ(file.line_counter, 2);
-  char buffer[kLineBufferSize];
-  EXPECT_EQ(read_line(t.ctx, file, buffer, sizeof buffer), nullptr);
-  EXPECT_EQ(file.line_counter, 2);
+// A loaded file cuts the same lines from its text as a live stream would
+// from the same bytes, and hands each out once.
+TEST(ReadLine, LoadedFileMatchesTheLiveStream) {
+  for (std::string bytes :
+       {"const: n = 3\n"s,
+        "a\x04"
+        "b"s,
+        ""s, "x\n\n"s, "ab\0cd\ne"s, std::string(5000, 'w') + "\n" + std::string(3000, 'v')}) {
+    SCOPED_TRACE(bytes.substr(0, 20));
+    TestContext t{bytes};
+    auto live = line_file_stdin(t.ctx);
+    LineFile loaded;
+    line_file_load_text(loaded, bytes);
+    std::vector<std::string> lines = all_lines(t.ctx, *live);
+    EXPECT_EQ(loaded.line_count, static_cast<long>(lines.size()));
+    EXPECT_EQ(all_lines(t.ctx, loaded), lines);
+    EXPECT_EQ(loaded.line_counter, loaded.line_count);
+    std::string_view line;
+    EXPECT_EQ(read_line(t.ctx, loaded, line), Read::kEnd);
+    EXPECT_EQ(loaded.line_counter, loaded.line_count);
+  }
 }
 
 // Two readers of standard input take its lines in turn, each counting its own.
@@ -105,62 +113,88 @@ TEST(ReadLine, TwoReadersShareStandardInput) {
   TestContext t{"l1\nl2\nl3\nl4\n"};
   auto model = line_file_stdin(t.ctx);
   auto data = line_file_stdin(t.ctx);
-  char buffer[kLineBufferSize];
   const std::vector<std::pair<LineFile*, std::string>> turns = {
       {model.get(), "l1\r"}, {data.get(), "l2\r"}, {model.get(), "l3\r"},
       {data.get(), "l4\r"},  {model.get(), "\r"},
   };
+  std::string_view line;
   for (const auto& [reader, want] : turns) {
-    const char* line = read_line(t.ctx, *reader, buffer, sizeof buffer);
-    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(read_line(t.ctx, *reader, line), Read::kLine);
     EXPECT_EQ(line, want);
   }
   EXPECT_EQ(model->line_counter, 3);
   EXPECT_EQ(data->line_counter, 2);
   // Once the stream has ended, neither reader gets another line.
-  EXPECT_EQ(read_line(t.ctx, *data, buffer, sizeof buffer), nullptr);
-  EXPECT_EQ(read_line(t.ctx, *model, buffer, sizeof buffer), nullptr);
+  EXPECT_EQ(read_line(t.ctx, *data, line), Read::kEnd);
+  EXPECT_EQ(read_line(t.ctx, *model, line), Read::kEnd);
   EXPECT_EQ(model->line_counter, 3);
   EXPECT_EQ(data->line_counter, 2);
 }
 
-// Logical lines from standard input: continuation marks, trailing blanks,
-// the size limit. Each row gives the logical lines and the line counter
-// after each, then the counter when the input has run out.
+// A stream that cannot be read is an error, not an end, for every reader.
+TEST(ReadLine, AFailedStreamIsAReadError) {
+  TestContext t{"l1\n"};
+  t.input.mark_failed();
+  auto model = line_file_stdin(t.ctx);
+  std::string_view line;
+  EXPECT_EQ(read_line(t.ctx, *model, line), Read::kError);
+  EXPECT_EQ(model->line_counter, 0);
+  std::string logical;
+  EXPECT_EQ(read_logical_line(t.ctx, *model, logical), Read::kError);
+  EXPECT_EQ(t.err(), "tarnflux: (null): read error\ntarnflux: (null): read error\n");
+}
+
+// Logical lines from standard input: continuation marks and trailing
+// blanks. Each row gives the logical lines and the line counter after each,
+// then the counter when the input has run out.
 TEST(ReadLogicalLine, JoinsAndTrims) {
   struct Case {
     const char* what;
-    std::string_view input;
-    int size;
+    std::string input;
     std::vector<std::pair<std::string, int>> logical;
     int end_counter;
   };
+  std::string many_lines;
+  std::string joined;
+  for (int k = 0; k < 300; ++k) {
+    std::string term = std::to_string(k);
+    term.insert(0, 1, 'x');
+    term.append(20, ' ');
+    term.append("+ ");
+    many_lines.append(term).append("\\\n");
+    joined.append(term);
+  }
   const std::vector<Case> cases = {
-      {"continued line then an empty line", "a + \\\n\nb\n", kLogicalLineSize,
-       {{"a + \r", 2}, {"b", 3}, {"\r", 4}}, 4},
-      {"x_ at the end joins", "x_\n1\n", kLogicalLineSize, {{"x1", 2}, {"\r", 3}}, 3},
-      {"blanks and tabs after the mark", "a\\ \t\nb\n", kLogicalLineSize, {{"ab", 2}, {"\r", 3}}, 3},
-      {"a mark inside a line is text", "a\\b_c\n", kLogicalLineSize, {{"a\\b_c", 1}, {"\r", 2}}, 2},
-      {"a blank line keeps its first character", "  \t\n", kLogicalLineSize, {{" ", 1}, {"\r", 2}}, 2},
-      {"a lone mark continues", "\\\nb\n", kLogicalLineSize, {{"b", 2}, {"\r", 3}}, 3},
-      {"a cut line stays cut and its continuation is still read",
-       "abcde\\\nfghij\\\nkl\nm\n", 8, {{"abcdefg", 3}, {"m", 4}, {"\r", 5}}, 5},
-      {"a NUL ends the physical line's text", "ab\0cd\\\nef\n"sv, kLogicalLineSize,
-       {{"ab", 1}, {"ef", 2}, {"\r", 3}}, 3},
-      {"a continuation at the end of input is lost", "a\nb_", kLogicalLineSize, {{"a", 1}}, 2},
+      {"continued line then an empty line",
+       "a + \\\n\nb\n",
+       {{"a + \r", 2}, {"b", 3}, {"\r", 4}},
+       4},
+      {"x_ at the end joins", "x_\n1\n", {{"x1", 2}, {"\r", 3}}, 3},
+      {"blanks and tabs after the mark", "a\\ \t\nb\n", {{"ab", 2}, {"\r", 3}}, 3},
+      {"a mark inside a line is text", "a\\b_c\n", {{"a\\b_c", 1}, {"\r", 2}}, 2},
+      {"a blank line keeps its first character", "  \t\n", {{" ", 1}, {"\r", 2}}, 2},
+      {"a lone mark continues", "\\\nb\n", {{"b", 2}, {"\r", 3}}, 3},
+      {"three hundred continued lines are joined whole",
+       many_lines + "end\n",
+       {{joined + "end", 301}, {"\r", 302}},
+       302},
+      {"a NUL ends the physical line's text",
+       std::string("ab\0cd\\\nef\n", 10),
+       {{"ab", 1}, {"ef", 2}, {"\r", 3}},
+       3},
+      {"a continuation at the end of input is lost", "a\nb_", {{"a", 1}}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TestContext t{std::string(c.input)};
+    TestContext t{c.input};
     auto file = line_file_stdin(t.ctx);
-    std::vector<char> buffer(static_cast<size_t>(c.size));
+    std::string buffer;
     for (const auto& [text, counter] : c.logical) {
-      const char* line = read_logical_line(t.ctx, *file, buffer.data(), c.size);
-      ASSERT_NE(line, nullptr);
-      EXPECT_EQ(line, text);
+      ASSERT_EQ(read_logical_line(t.ctx, *file, buffer), Read::kLine);
+      EXPECT_EQ(buffer, text);
       EXPECT_EQ(file->line_counter, counter);
     }
-    EXPECT_EQ(read_logical_line(t.ctx, *file, buffer.data(), c.size), nullptr);
+    EXPECT_EQ(read_logical_line(t.ctx, *file, buffer), Read::kEnd);
     EXPECT_EQ(file->line_counter, c.end_counter);
     EXPECT_EQ(t.err(), "");
   }
@@ -197,23 +231,31 @@ TEST(LineFileOpen, LoadsAndYieldsLogicalLines) {
     EXPECT_EQ(file->stream, nullptr);
     ASSERT_TRUE(file->name.has_value());
     EXPECT_EQ(*file->name, model.path());
-    EXPECT_EQ(file->capacity, kStoreCapacity);
-    EXPECT_EQ(file->line_count, static_cast<int>(c.stored.size()));
+    EXPECT_EQ(file->line_count, static_cast<long>(c.stored.size()));
     EXPECT_EQ(file->line_counter, 0);
-    ASSERT_LE(static_cast<size_t>(file->line_count), file->lines.size());
-    EXPECT_EQ(std::vector<std::string>(file->lines.begin(), file->lines.begin() + file->line_count),
-              c.stored);
-    char buffer[kLogicalLineSize];
+    {
+      LineFile copy;
+      line_file_load_text(copy, file->text);
+      EXPECT_EQ(all_lines(t.ctx, copy), c.stored);
+    }
+    std::string buffer;
     for (const auto& [text, counter] : c.logical) {
-      const char* line = read_logical_line(t.ctx, *file, buffer, sizeof buffer);
-      ASSERT_NE(line, nullptr);
-      EXPECT_EQ(line, text);
+      ASSERT_EQ(read_logical_line(t.ctx, *file, buffer), Read::kLine);
+      EXPECT_EQ(buffer, text);
       EXPECT_EQ(file->line_counter, counter);
     }
-    EXPECT_EQ(read_logical_line(t.ctx, *file, buffer, sizeof buffer), nullptr);
+    EXPECT_EQ(read_logical_line(t.ctx, *file, buffer), Read::kEnd);
     EXPECT_EQ(file->line_counter, c.end_counter);
     EXPECT_EQ(t.err(), "");
   }
+}
+
+// A name that opens but cannot be read, such as a folder, fails at opening.
+TEST(LineFileOpen, AFolderIsAReadError) {
+  TestContext t;
+  std::string folder = testing::TempDir();
+  EXPECT_EQ(line_file_open(t.ctx, folder.c_str(), "r"), nullptr);
+  EXPECT_EQ(t.err(), "tarnflux: " + folder + ": read error\n");
 }
 
 TEST(BaseName, LastPartAfterEitherSeparator) {
@@ -222,9 +264,8 @@ TEST(BaseName, LastPartAfterEitherSeparator) {
     size_t offset;  // where the base name starts within the path
   };
   const std::vector<Case> cases = {
-      {"models/transport.ixm", 7}, {"d:\\work\\m.ixm", 8}, {"m.ixm", 0},
-      {"dir/", 4},                 {"a\\b/c.ixm", 4},      {"a/b\\c.ixm", 4},
-      {"", 0},
+      {"models/transport.ixm", 7}, {"d:\\work\\m.ixm", 8}, {"m.ixm", 0}, {"dir/", 4},
+      {"a\\b/c.ixm", 4},           {"a/b\\c.ixm", 4},      {"", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

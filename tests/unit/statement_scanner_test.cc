@@ -26,7 +26,7 @@ TEST(LookupKeyword, SectionTable) {
     size_t position;
   };
   const std::vector<Case> cases = {
-      {"const:", 1, 0}, {"index:", 2, 1}, {"data:", 1, 2}, {"var:", 8, 3},   {"max:", 4, 4},
+      {"const:", 1, 0}, {"index:", 2, 1}, {"data:", 1, 2},  {"var:", 8, 3},   {"max:", 4, 4},
       {"min:", 5, 5},   {"s.t.", 6, 6},   {"input:", 7, 7}, {"debug:", 9, 8}, {"Max:", 0, 0},
       {"max", 0, 0},    {"max: ", 0, 0},  {"s.t", 0, 0},    {"", 0, 0},
   };
@@ -66,23 +66,22 @@ TEST(NextStatement, WorkedExample) {
     std::string rest;
   };
   const std::vector<Row> rows = {
-      {2, 1, true, " n = 3"},      {3, 1, false, "m = 2"}, {6, 2, true, " i = 1:n"},
-      {7, 8, true, " x[i]"},       {8, 8, false, "max:3"},
-      {10, 4, true, " 3 x[1] + 2 x[2];"},
+      {2, 1, true, " n = 3"}, {3, 1, false, "m = 2"}, {6, 2, true, " i = 1:n"},
+      {7, 8, true, " x[i]"},  {8, 8, false, "max:3"}, {10, 4, true, " 3 x[1] + 2 x[2];"},
   };
   char* cursor = nullptr;
   int section = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rest);
     bool has_keyword = !row.has_keyword;
-    ASSERT_TRUE(next_statement(t.ctx, cursor, section, has_keyword));
+    ASSERT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kLine);
     EXPECT_EQ(std::string(cursor), row.rest);
     EXPECT_EQ(section, row.section);
     EXPECT_EQ(has_keyword, row.has_keyword);
     EXPECT_EQ(t.ctx.model_input->line_counter, row.line_counter);
   }
   bool has_keyword = false;
-  EXPECT_FALSE(next_statement(t.ctx, cursor, section, has_keyword));
+  EXPECT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kEnd);
   EXPECT_EQ(t.err(), "");
 }
 
@@ -120,7 +119,7 @@ TEST(NextStatement, RecognisesKeywordsAsWholeWords) {
     char* cursor = nullptr;
     int section = 3;
     bool has_keyword = !c.has_keyword;
-    ASSERT_TRUE(next_statement(t.ctx, cursor, section, has_keyword));
+    ASSERT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kLine);
     EXPECT_EQ(section, c.section);
     EXPECT_EQ(has_keyword, c.has_keyword);
     EXPECT_STREQ(cursor, c.rest);
@@ -133,10 +132,10 @@ TEST(NextStatement, EndsAfterCommentAndBlankLines) {
   char* cursor = nullptr;
   int section = 0;
   bool has_keyword = false;
-  ASSERT_TRUE(next_statement(t.ctx, cursor, section, has_keyword));
+  ASSERT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kLine);
   EXPECT_STREQ(cursor, "x \r");
   EXPECT_EQ(t.ctx.model_input->line_counter, 8);
-  EXPECT_FALSE(next_statement(t.ctx, cursor, section, has_keyword));
+  EXPECT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kEnd);
   EXPECT_EQ(t.ctx.model_input->line_counter, 9);
   EXPECT_EQ(section, 0);
 }
@@ -148,8 +147,8 @@ TEST(RestIsEmpty, BlanksAndComments) {
     bool empty;
   };
   const std::vector<Case> cases = {
-      {"", true},     {" \t\r\n@", true}, {"# costs", true}, {" @# x", true},
-      {"x", false},   {" ;", false},      {" x # c", false}, {"@x", false},
+      {"", true},   {" \t\r\n@", true}, {"# costs", true}, {" @# x", true},
+      {"x", false}, {" ;", false},      {" x # c", false}, {"@x", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rest);
