@@ -67,6 +67,15 @@ bool set_data_source(Context& ctx, const std::string& name) {
   if (name.empty()) {
     ctx.data_source = line_file_stdin(ctx);
   } else if (name[0] != '?') {
+    // Reading the lp model's own file as data would read what the run is
+    // about to empty.
+    LineFile* output = ctx.model_output.get();
+    if (output != nullptr && output->owned_out != nullptr && same_file(output, name.c_str())) {
+      output->out->keep_file();
+      report_plain(ctx, "%s: %s: data file is the output file\n", ctx.program_name.c_str(),
+                   name.c_str());
+      return false;
+    }
     ctx.data_source = line_file_open(ctx, name.c_str(), "r");
     if (ctx.data_source == nullptr) return false;
   }

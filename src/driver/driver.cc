@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
 
 #include <new>
 
@@ -14,14 +13,6 @@
 namespace {
 
 constexpr const char* kVersion = "1.0";
-
-// Opening the lp model over the model file would empty it before it is read.
-bool is_model_file(const Context& ctx, const char* name) {
-  const LineFile& model = *ctx.model_input;
-  struct stat info;
-  return model.has_identity && stat(name, &info) == 0 && info.st_dev == model.device &&
-         info.st_ino == model.inode;
-}
 
 // Takes the arguments from left to right, opening each file as it is met.
 // Returns the exit status.
@@ -42,7 +33,7 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
       ctx.model_input = line_file_open(ctx, arg.c_str(), "r");
       if (ctx.model_input == nullptr) return 1;
     } else if (ctx.model_output == nullptr) {
-      if (is_model_file(ctx, arg.c_str())) {
+      if (same_file(ctx.model_input.get(), arg.c_str())) {
         report_plain(ctx, "%s: %s: output file is the model file\n", ctx.program_name.c_str(),
                      arg.c_str());
         return 1;
@@ -135,6 +126,7 @@ int tarnflux_main(Context& ctx, const std::vector<std::string>& args) {
   int status = run_on_large_stack(ctx, args);
   // The lp model is complete only once it is on disk: a failed write fails
   // the run, also when the translation itself succeeded.
+  bool stdout_reported = false;
   if (ctx.model_output != nullptr) {
     OutputSink& out = *ctx.model_output->out;
     bool written = ctx.model_output->owned_out != nullptr ? out.close() : out.flush();
@@ -142,9 +134,14 @@ int tarnflux_main(Context& ctx, const std::vector<std::string>& args) {
       report_plain(ctx, "%s: %s: write error\n", ctx.program_name.c_str(),
                    display_name(ctx.model_output.get()));
       status = 1;
+      stdout_reported = &out == &ctx.stdout_sink;
     }
   }
-  ctx.stdout_sink.flush();
+  // The usage text, the version and the prompts are output too.
+  if (!ctx.stdout_sink.flush() && !stdout_reported) {
+    report_plain(ctx, "%s: (null): write error\n", ctx.program_name.c_str());
+    status = 1;
+  }
   ctx.stderr_sink.flush();
   return status;
 }

@@ -1,6 +1,8 @@
 #include "input/line_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +39,12 @@ const char* base_name(const char* path) {
 
 const char* display_name(const LineFile* file) {
   return file != nullptr && file->name ? file->name->c_str() : "(null)";
+}
+
+bool same_file(const LineFile* file, const char* name) {
+  struct stat info;
+  return file != nullptr && file->has_identity && stat(name, &info) == 0 &&
+         info.st_dev == file->device && info.st_ino == file->inode;
 }
 
 const char* display_base_name(const LineFile* file) {
@@ -138,6 +146,16 @@ Read read_logical_line(Context& ctx, LineFile& file, std::string& buffer) {
 
 namespace {
 
+// Opens `name` for writing, creating it when it is missing but not yet
+// emptying it.
+FILE* open_for_writing(const char* name) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, "w");
+  if (stream == nullptr) close(fd);
+  return stream;
+}
+
 // Reads the whole stream into `text`; false after a read error.
 bool read_whole(FILE* stream, size_t size_hint, std::string& text) {
   // One more byte than the size, so that a file read whole meets its end
@@ -161,24 +179,29 @@ bool read_whole(FILE* stream, size_t size_hint, std::string& text) {
 std::unique_ptr<LineFile> line_file_open(Context& ctx, const char* name, const char* mode) {
   auto file = line_file_new(name);
   bool reading = mode[0] == 'r';
-  FILE* stream = fopen(name, reading ? "r" : "w");
+  FILE* stream = reading ? fopen(name, "r") : open_for_writing(name);
   if (stream == nullptr) {
     report_plain(ctx, reading ? "%s: %s: file not found\n" : "%s: %s: file could not be opened\n",
                  ctx.program_name.c_str(), name);
     return nullptr;
   }
-  if (!reading) {
-    file->owned_out = std::make_unique<OutputSink>(stream, true);
-    file->out = file->owned_out.get();
-    return file;
-  }
   struct stat info;
+  bool regular = false;
   size_t size_hint = 0;
   if (fstat(fileno(stream), &info) == 0) {
     file->has_identity = true;
     file->device = info.st_dev;
     file->inode = info.st_ino;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) size_hint = static_cast<size_t>(info.st_size);
+    regular = S_ISREG(info.st_mode);
+    if (regular && info.st_size > 0) size_hint = static_cast<size_t>(info.st_size);
+  }
+  if (!reading) {
+    file->owned_out = std::make_unique<OutputSink>(stream, true);
+    file->out = file->owned_out.get();
+    // Emptied only when the first lp text reaches it or the run ends, so
+    // that a run that refuses to read this file as data leaves it whole.
+    if (regular) file->out->empty_file_on_first_write();
+    return file;
   }
   std::string text;
   bool read = read_whole(stream, size_hint, text);

@@ -24,7 +24,7 @@ struct LineFile {
   std::string text;                       // a loaded file's bytes, as read
   size_t next = 0;                        // where the next line of `text` begins
   std::string line;                       // the line handed out last
-  bool has_identity = false;              // device and inode of a loaded file
+  bool has_identity = false;              // device and inode of a named file
   dev_t device = 0;
   ino_t inode = 0;
 };
@@ -55,6 +55,10 @@ Read read_logical_line(Context& ctx, LineFile& file, std::string& buffer);
 
 // The part of `path` after its last '/' or '\'; null for null.
 const char* base_name(const char* path);
+
+// True when `name` names the very file that `file` was opened on (same
+// device and inode), whatever the spelling.
+bool same_file(const LineFile* file, const char* name);
 
 // The file's name as passed, or its base name, for messages: "(null)" for
 // the standard streams, which have none.

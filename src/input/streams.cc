@@ -1,5 +1,7 @@
 #include "input/streams.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <vector>
@@ -12,8 +14,14 @@ OutputSink::OutputSink(std::string* memory, size_t limit)
 
 OutputSink::~OutputSink() { close(); }
 
+void OutputSink::empty_file() {
+  empty_pending_ = false;
+  if (fflush(file_) != 0 || ftruncate(fileno(file_), 0) != 0) failed_ = true;
+}
+
 void OutputSink::drain() {
   if (used_ == 0) return;
+  if (empty_pending_ && file_ != nullptr) empty_file();
   if (memory_ != nullptr) {
     size_t room = memory_limit_ > memory_->size() ? memory_limit_ - memory_->size() : 0;
     memory_->append(buffer_.get(), used_ < room ? used_ : room);
@@ -63,6 +71,7 @@ bool OutputSink::flush() {
 
 bool OutputSink::close() {
   flush();
+  if (empty_pending_ && file_ != nullptr && !keep_) empty_file();
   if (owns_file_ && file_ != nullptr) {
     if (fclose(file_) != 0) failed_ = true;
     file_ = nullptr;

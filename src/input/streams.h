@@ -100,6 +100,12 @@ class OutputSink {
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void vprintf(const char* format, va_list args);
 
+  // The file is emptied just before the first byte reaches it, or when the
+  // sink closes, whichever comes first; `keep_file` then leaves it as it
+  // was, as long as nothing has been written to it.
+  void empty_file_on_first_write() { empty_pending_ = true; }
+  void keep_file() { keep_ = true; }
+
   // Writes out what is buffered; false once any write has failed.
   bool flush();
   bool failed() const { return failed_; }
@@ -110,6 +116,7 @@ class OutputSink {
   static constexpr size_t kCapacity = 1 << 16;
   void drain();
   void write_long(std::string_view text);
+  void empty_file();
 
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
@@ -118,4 +125,6 @@ class OutputSink {
   std::string* memory_ = nullptr;
   size_t memory_limit_ = 0;
   bool failed_ = false;
+  bool empty_pending_ = false;
+  bool keep_ = false;
 };

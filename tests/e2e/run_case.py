@@ -10,6 +10,7 @@ Lines before the first section are comments.
   --- argv0            the first command-line word (default: tarnflux)
   --- args             the arguments, one per line
   --- file NAME        a file placed in the fresh working directory
+  --- link NAME        a symbolic link NAME to the path given as the text
   --- stdin            standard input (default: empty)
   --- status           the expected exit status (default: 0)
   --- stdout           the expected standard output (default: empty)
@@ -52,7 +53,7 @@ def parse(path):
             sections.append((line[4:].decode().split(), []))
         elif sections:
             sections[-1][1].append(line)
-    case = {"argv0": "tarnflux", "args": [], "files": {}, "stdin": b"", "status": 0,
+    case = {"argv0": "tarnflux", "args": [], "files": {}, "links": {}, "stdin": b"", "status": 0,
             "stdout": b"", "stderr": b"", "after": {}, "absent": []}
     for words, body in sections:
         kind, rest = words[0], words[1:]
@@ -72,6 +73,8 @@ def parse(path):
             case["args"] = [l.decode() for l in body]
         elif kind == "file":
             case["files"][names[0]] = case["files"].get(names[0], b"") + text
+        elif kind == "link":
+            case["links"][names[0]] = text.decode().strip()
         elif kind in ("stdin", "stdout", "stderr"):
             case[kind] += text
         elif kind == "status":
@@ -97,6 +100,8 @@ def run_case(binary, path):
             os.makedirs(os.path.dirname(target), exist_ok=True)
             with open(target, "wb") as f:
                 f.write(text)
+        for name, path in case["links"].items():
+            os.symlink(path, os.path.join(work, name))
         proc = subprocess.run([case["argv0"]] + case["args"], executable=binary, cwd=work,
                               input=case["stdin"], capture_output=True, timeout=120)
         ok = True
