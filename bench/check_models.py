@@ -7,9 +7,15 @@ same linear program, at a few small sizes, in two ways:
    (objective coefficients, and every row's coefficients, relation and right
    hand side), names mapped from `x(1,2)` to `x_1_2`;
 2. optimum: tarnflux's lp model is solved with lp_solve, the MathProg model
-   with glpsol, and the optimal objective values must agree.
+   with glpsol, and the optimal objective values must agree;
 
-Usage: check_models.py [--tarnflux PATH] [--workdir DIR]
+and the number of terms read back from tarnflux's lp model must be the
+generator's count.
+
+tarnflux runs in the folder of the models, where the data file of a
+data-driven family lies.
+
+Usage: check_models.py [--tarnflux PATH] [--workdir DIR] [--families A,B]
 Exit status 0 when every size agrees.
 """
 
@@ -26,6 +32,9 @@ import gen_models  # noqa: E402
 SIZES = {
     "transport": [(2, 2), (4, 3), (7, 7), (12, 9)],
     "multi": [(2, 2, 2), (4, 4, 2), (5, 3, 4), (8, 8, 3)],
+    "triangular": [(2,), (4,), (7,), (12,), (30,)],
+    "masked": [(2, 2), (4, 3), (7, 7), (12, 9), (40, 40)],
+    "data": [(2, 2), (4, 3), (7, 7), (12, 9), (40, 30)],
 }
 
 TERM = re.compile(r"([+-]?)\s*((?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)?\s*\*?\s*([A-Za-z_][\w()\[\],.]*)")
@@ -128,14 +137,15 @@ def glpsol_objective(mod_path, workdir):
     return float(re.search(r"Objective:\s*\w+\s*=\s*(\S+)", text).group(1))
 
 
-def check(tarnflux, workdir):
+def check(tarnflux, workdir, families):
     failures = 0
-    for family, sizes in SIZES.items():
-        for dims in sizes:
+    for family in families:
+        for dims in SIZES[family]:
             ixm, mod, dims = gen_models.write_models(family, 0, workdir, dims)
             ours = os.path.join(workdir, "tarnflux.lp")
             theirs = os.path.join(workdir, "glpsol.lp")
-            subprocess.run([tarnflux, ixm, ours], check=True)
+            # A data file is named relative to the folder tarnflux runs in.
+            subprocess.run([tarnflux, ixm, ours], check=True, cwd=workdir)
             run(["glpsol", "--check", "--wlp", theirs, "--math", mod])
             a, b = read_lp_model(ours), read_cplex_lp(theirs)
             same_rows = a[0] == b[0] and a[1] == {n: c for n, c in b[1].items() if c != 0} \
@@ -143,11 +153,15 @@ def check(tarnflux, workdir):
             obj_a = lp_solve_objective(ours)
             obj_b = glpsol_objective(mod, workdir)
             same_obj = abs(obj_a - obj_b) <= 1e-6 * max(1.0, abs(obj_b))
-            ok = same_rows and same_obj
+            # No model repeats a variable in a row, so the terms read back
+            # are all the terms written.
+            terms = len(a[1]) + sum(len(row[0]) for row in a[2])
+            want = gen_models.term_count(family, dims)
+            ok = same_rows and same_obj and terms == want
             failures += not ok
-            print(f"{'ok  ' if ok else 'FAIL'} {family:9} {'x'.join(map(str, dims)):8} "
-                  f"terms {gen_models.term_count(family, dims):5}  rows {len(a[2]):4} "
-                  f"{'same' if same_rows else 'DIFFER'}  optimum lp_solve {obj_a:g} glpsol {obj_b:g}")
+            print(f"{'ok  ' if ok else 'FAIL'} {family:10} {'x'.join(map(str, dims)):8} "
+                  f"terms {terms:5}{'' if terms == want else f' (counted {want})'}  rows {len(a[2]):4} "
+                  f"{'same' if same_rows else 'DIFFER'}  optimum lp_solve {obj_a:.10g} glpsol {obj_b:.10g}")
     return failures
 
 
@@ -156,9 +170,16 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--tarnflux", default=os.path.join(here, "..", "build-bench", "tarnflux"))
     parser.add_argument("--workdir")
+    parser.add_argument("--families", default=",".join(SIZES), help="comma-separated (default: all)")
     args = parser.parse_args()
+    families = args.families.split(",")
+    unknown = [f for f in families if f not in SIZES]
+    if unknown:
+        parser.error(f"unknown famil{'ies' if len(unknown) > 1 else 'y'} {', '.join(unknown)}")
     with tempfile.TemporaryDirectory() as tmp:
-        failures = check(args.tarnflux, args.workdir or tmp)
+        workdir = os.path.abspath(args.workdir or tmp)
+        os.makedirs(workdir, exist_ok=True)
+        failures = check(os.path.abspath(args.tarnflux), workdir, families)
     print("all sizes agree" if failures == 0 else f"{failures} size(s) differ")
     return 1 if failures else 0
 

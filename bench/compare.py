@@ -19,8 +19,11 @@ times vary between machines.
 tarnflux is built in Release into --build (default build-bench beside this
 folder) unless --tarnflux names a binary.
 
+Every command runs in the working folder, where the models and the data
+files of the data-driven families lie.
+
 Examples:
-  compare.py                                   # both families, 1e4 .. 1e6
+  compare.py                                   # every family, 1e4 .. 1e6
   compare.py --sizes 1e6,1e7 --families transport --runs 3
   compare.py --tarnflux /path/to/tarnflux --markdown
 """
@@ -43,19 +46,23 @@ def build_tarnflux(build_dir):
     repo = os.path.dirname(HERE)
     subprocess.run(["cmake", "-S", repo, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
                     "-DTARNFLUX_TESTS=OFF"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build_dir, "-j", str(os.cpu_count() or 2), "--target", "tarnflux"],
+    # At most four jobs: the machine is shared.
+    jobs = str(min(4, os.cpu_count() or 2))
+    subprocess.run(["cmake", "--build", build_dir, "-j", jobs, "--target", "tarnflux"],
                    check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "tarnflux")
 
 
 def timed(cmd, workdir, stdout_path=None):
-    """Runs `cmd` under /usr/bin/time -v: (wall seconds, peak RSS in KiB, cpu seconds)."""
+    """Runs `cmd` in `workdir` under /usr/bin/time -v: (wall seconds, peak RSS
+    in KiB, cpu seconds, standard error). The models' data files are named
+    relative to that folder."""
     report = os.path.join(workdir, "time.txt")
     out = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
     try:
         start = time.perf_counter()
         done = subprocess.run(["/usr/bin/time", "-v", "-o", report] + cmd, stdout=out,
-                              stderr=subprocess.PIPE)
+                              stderr=subprocess.PIPE, cwd=workdir)
         wall = time.perf_counter() - start
     finally:
         if stdout_path:
@@ -171,7 +178,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tarnflux", help="binary to time; default: build one in Release")
     parser.add_argument("--build", default=os.path.join(os.path.dirname(HERE), "build-bench"))
-    parser.add_argument("--families", default="transport,multi")
+    parser.add_argument("--families", default=",".join(gen_models.FAMILIES),
+                        help="comma-separated, of " + ", ".join(gen_models.FAMILIES) + " (default: all)")
     parser.add_argument("--sizes", default="1e4,1e5,1e6", help="wanted term counts, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="runs of each command per size")
     parser.add_argument("--big-runs", type=int, default=3, help="runs per size from 5e6 terms on")
@@ -180,17 +188,29 @@ def main():
     parser.add_argument("--workdir", help="where models and outputs go (default: a temporary folder)")
     parser.add_argument("--markdown", action="store_true", help="print the table in Markdown")
     args = parser.parse_args()
+    families = args.families.split(",")
+    unknown = [f for f in families if f not in gen_models.FAMILIES]
+    if unknown:
+        parser.error(f"unknown famil{'ies' if len(unknown) > 1 else 'y'} {', '.join(unknown)}")
 
     tarnflux = os.path.abspath(args.tarnflux) if args.tarnflux else build_tarnflux(args.build)
-    workdir = args.workdir or tempfile.mkdtemp(prefix="tarnflux-bench-")
+    workdir = os.path.abspath(args.workdir or tempfile.mkdtemp(prefix="tarnflux-bench-"))
     os.makedirs(workdir, exist_ok=True)
     results = []
+    failed = 0
     try:
-        for family in args.families.split(","):
+        for family in families:
             for size in args.sizes.split(","):
                 terms = int(float(size))
                 runs = args.big_runs if terms >= 5e6 else args.runs
-                r = measure(family, terms, tarnflux, workdir, runs, terms > args.no_glpsol_above)
+                # A size that a command cannot translate leaves its row out
+                # and the other sizes still run.
+                try:
+                    r = measure(family, terms, tarnflux, workdir, runs, terms > args.no_glpsol_above)
+                except RuntimeError as e:
+                    failed += 1
+                    print(f"# {family} {terms:.0e}: {e}", file=sys.stderr, flush=True)
+                    continue
                 results.append(r)
                 print(f"# {family} {terms:.0e}: tarnflux {fmt_time(r['tarnflux']['wall'])}"
                       + (f", glpsol {fmt_time(r['glpsol']['wall'])}" if "glpsol" in r else ""),
@@ -199,6 +219,7 @@ def main():
         if not args.workdir:
             shutil.rmtree(workdir, ignore_errors=True)
     print_table(results, args.markdown)
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":
