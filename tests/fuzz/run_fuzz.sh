@@ -43,7 +43,7 @@ fi
 fuzzer=$build/tests/fuzz/tarnflux_fuzz
 findings=$build/findings
 
-options=(-max_len=4096 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+options=(-max_len=12288 -timeout=10 -dict="$root/tests/fuzz/ixm.dict" -rss_limit_mb=2048 -print_final_stats=1
          -artifact_prefix="$work/findings/")
 corpora=("$work/corpus" "$root/tests/fuzz/corpus" "$root/tests/fuzz/regressions")
 
