@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,9 +11,21 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// strtod on a bounded copy: exact, and the text need not end where the
-// number does.
+// The number's value, correctly rounded: from_chars where it reads the whole
+// text to a finite, non-zero value (or to zero from zero digits), else strtod
+// on a bounded copy, whose overflow and underflow the callers know.
 double convert(std::string_view number) {
+  std::string_view digits = number;
+  bool negative = false;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  double value;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc() && end == digits.data() + digits.size()) {
+    return negative ? -value : value;
+  }
   char small[64];
   if (number.size() < sizeof small) {
     number.copy(small, number.size());
@@ -40,6 +53,41 @@ size_t decimal_prefix(std::string_view text, size_t& digits) {
   return i;
 }
 
+// Below this magnitude v * 10^6 stays under 2^52, where every half is a
+// double and the rounding below is exact.
+constexpr double kFastFixedLimit = 4e9;
+
+// "%f" of a number below kFastFixedLimit: v * 10^6 rounded half to even, as
+// printf rounds the exact binary value, then its digits. The product is
+// made exactly as a sum p + e of two doubles: v split into halves of 26 and
+// 27 bits, each times 10^6 exact, and the two added with their error.
+size_t format_fixed_exactly(double v, char* buffer) {
+  double c = 134217729.0 * v;  // 2^27 + 1
+  double high = c - (c - v);
+  double low = v - high;
+  double a = high * 1e6;
+  double b = low * 1e6;
+  double p = a + b;
+  double bb = p - a;
+  double e = (a - (p - bb)) + (b - bb);
+  double r = std::nearbyint(p);  // to even on a tie of p itself
+  double f = p - r;              // exact: a multiple of p's last place, at most a half
+  // Only a tie of p can be undone by the error: p's last place exceeds |e|.
+  if (f == 0.5 && e > 0) r += 1;
+  if (f == -0.5 && e < 0) r -= 1;
+  uint64_t units = static_cast<uint64_t>(std::fabs(r));
+  char* out = buffer;
+  if (std::signbit(v)) *out++ = '-';
+  out = std::to_chars(out, out + 24, units / 1000000).ptr;
+  *out++ = '.';
+  uint64_t micros = units % 1000000;
+  for (int k = 5; k >= 0; --k) {
+    out[k] = static_cast<char>('0' + micros % 10);
+    micros /= 10;
+  }
+  return static_cast<size_t>(out + 6 - buffer);
+}
+
 }  // namespace
 
 size_t format_fixed(double v, char* buffer) {
@@ -51,6 +99,7 @@ size_t format_fixed(double v, char* buffer) {
     memcpy(end, ".000000", 7);
     return static_cast<size_t>(end + 7 - buffer);
   }
+  if (v > -kFastFixedLimit && v < kFastFixedLimit) return format_fixed_exactly(v, buffer);
   auto result = std::to_chars(buffer, buffer + kFixedBufferSize, v, std::chars_format::fixed, 6);
   return static_cast<size_t>(result.ptr - buffer);
 }

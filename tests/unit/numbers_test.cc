@@ -48,19 +48,60 @@ TEST(FormatFixed, SpecialValuesLikePrintf) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   expect_like_printf({
-      0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 3.0, 10.0, 12.5, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3,
+      0.0,
+      -0.0,
+      1.0,
+      -1.0,
+      0.5,
+      -0.5,
+      3.0,
+      10.0,
+      12.5,
+      0.1,
+      0.2,
+      0.3,
+      1.0 / 3,
+      2.0 / 3,
       // Far beyond six decimals: zero, with or without its sign.
-      1e-7, -1e-7, 4.9e-7, 5e-7, 5.000001e-7, -5e-7, 1e-300,
+      1e-7,
+      -1e-7,
+      4.9e-7,
+      5e-7,
+      5.000001e-7,
+      -5e-7,
+      1e-300,
       // Carries through every digit.
-      0.9999995, 9.9999995, 999999.9999995, 0.0000015, 1.0000005, 123456.7890125,
+      0.9999995,
+      9.9999995,
+      999999.9999995,
+      0.0000015,
+      1.0000005,
+      123456.7890125,
       // Large: every digit of the integer part is written.
-      1e15, 1e16, 1e22, 1e23, 9007199254740992.0, 9007199254740993.0, 18446744073709551616.0,
-      1e300, -1e300, DBL_MAX, -DBL_MAX,
+      1e15,
+      1e16,
+      1e22,
+      1e23,
+      9007199254740992.0,
+      9007199254740993.0,
+      18446744073709551616.0,
+      1e300,
+      -1e300,
+      DBL_MAX,
+      -DBL_MAX,
       // Tiny and subnormal.
-      DBL_MIN, -DBL_MIN, std::numeric_limits<double>::denorm_min(),
-      -std::numeric_limits<double>::denorm_min(), from_bits(0x000fffffffffffff),
+      DBL_MIN,
+      -DBL_MIN,
+      std::numeric_limits<double>::denorm_min(),
+      -std::numeric_limits<double>::denorm_min(),
+      from_bits(0x000fffffffffffff),
       // Neither finite nor a number, with both signs and a payload.
-      inf, -inf, nan, -nan, from_bits(0x7ff0000000000001), from_bits(0xfff8000000000123),
+      inf,
+      -inf,
+      nan,
+      -nan,
+      from_bits(0x7ff0000000000001),
+      from_bits(0xfff8000000000123),
   });
 }
 
@@ -89,10 +130,24 @@ TEST(FormatFixed, RandomValuesLikePrintf) {
     double v = std::ldexp(mantissa, exponent(random));
     values.push_back(n % 2 == 0 ? v : -v);
   }
-  // Next to the six-decimal grid, one unit in the last place either side.
-  std::uniform_int_distribution<int64_t> micros(0, 1000000000000);
-  for (int n = 0; n < 10000; ++n) {
-    double v = static_cast<double>(micros(random)) / 1e6 + 5e-7;
+  // Next to the six-decimal grid, one unit in the last place either side,
+  // up to the largest numbers that the rounding of products serves and past.
+  for (int64_t top :
+       {int64_t{1000000000000}, int64_t{3999999999999999}, int64_t{4100000000000000}}) {
+    std::uniform_int_distribution<int64_t> micros(0, top);
+    for (int n = 0; n < 10000; ++n) {
+      double v = static_cast<double>(micros(random)) / 1e6 + 5e-7;
+      values.push_back(std::nextafter(v, 0.0));
+      values.push_back(std::nextafter(v, 1e300));
+      values.push_back(-std::nextafter(v, 0.0));
+    }
+  }
+  // Numbers of a data file: a few decimals each.
+  for (int n = 0; n < 20000; ++n) {
+    values.push_back(static_cast<double>(random() % 100000000) / 1000.0);
+  }
+  for (double v : {3999999999.9999995, 4e9, -4e9, 4000000000.0000005, 3999999999.999999}) {
+    values.push_back(v);
     values.push_back(std::nextafter(v, 0.0));
     values.push_back(std::nextafter(v, 1e300));
   }
@@ -159,9 +214,9 @@ TEST(IsPlainNumber, DigitsWithAtMostOnePoint) {
     std::string_view text;
     bool plain;
   } cases[] = {
-      {"2", true},     {"2.5", true}, {".5", true},   {"5.", true},    {"0007", true},
-      {".", false},    {"", false},   {"1.2.3", false}, {"1e5", false}, {"3x", false},
-      {"-3", false},   {"+3", false}, {"..", false},  {"2 ", false},
+      {"2", true},   {"2.5", true}, {".5", true},     {"5.", true},   {"0007", true},
+      {".", false},  {"", false},   {"1.2.3", false}, {"1e5", false}, {"3x", false},
+      {"-3", false}, {"+3", false}, {"..", false},    {"2 ", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_plain_number(c.text), c.plain) << '"' << c.text << '"';
 }
@@ -216,6 +271,34 @@ TEST(ScanNumber, AcceptsSignDigitsPointExponent) {
   }
 }
 
+// Decimal texts of every shape read to the very double that strtod gives.
+TEST(ScanNumber, RandomTextsLikeStrtod) {
+  std::mt19937_64 random(20261224);
+  int mismatches = 0;
+  for (int n = 0; n < 100000 && mismatches < 5; ++n) {
+    std::string text = n % 3 == 0 ? "-" : n % 3 == 1 ? "+" : "";
+    int before = static_cast<int>(random() % 25);
+    int after = static_cast<int>(random() % 25);
+    for (int k = 0; k < before; ++k) text += static_cast<char>('0' + random() % 10);
+    if (after > 0 || before == 0) text += '.';
+    for (int k = 0; k < after || (before == 0 && k == 0); ++k)
+      text += static_cast<char>('0' + random() % 10);
+    if (random() % 2 == 0) {
+      text += 'e';
+      text.append(std::to_string(static_cast<int>(random() % 700) - 350));
+    }
+    double want = strtod(text.c_str(), nullptr);
+    double got = 0;
+    bool read = scan_number(text.c_str(), got);
+    if (std::isinf(want)) {
+      if (read) ++mismatches, ADD_FAILURE() << text << " is read although it overflows";
+    } else if (!read || std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want)) {
+      ++mismatches;
+      ADD_FAILURE() << text << ": strtod gives " << want << ", scan_number " << got;
+    }
+  }
+}
+
 TEST(ScanNumber, KeepsTheSignOfZero) {
   double value = 1;
   ASSERT_TRUE(scan_number("-0", value));
@@ -226,12 +309,39 @@ TEST(ScanNumber, KeepsTheSignOfZero) {
 
 TEST(ScanNumber, RefusesWhatIsNoDecimalNumber) {
   const char* const cases[] = {
-      "", "   ", "abc", "x25", "-", "+", ".", "-.", "+-1", "--1", "e5", ".e5", "@5",
+      "",
+      "   ",
+      "abc",
+      "x25",
+      "-",
+      "+",
+      ".",
+      "-.",
+      "+-1",
+      "--1",
+      "e5",
+      ".e5",
+      "@5",
       // What a library conversion would take but the model language does not.
-      "inf", "INF", "-inf", "+Inf", "infinity", "nan", "NaN", "-nan", "nan(1)",
-      "0x10", "0X10", "0x1p3", "-0x10", "0x.8",
+      "inf",
+      "INF",
+      "-inf",
+      "+Inf",
+      "infinity",
+      "nan",
+      "NaN",
+      "-nan",
+      "nan(1)",
+      "0x10",
+      "0X10",
+      "0x1p3",
+      "-0x10",
+      "0x.8",
       // Too large for a double: these would become infinite.
-      "1e400", "-1e400", "1.8e308", "1.7976931348623159e308",
+      "1e400",
+      "-1e400",
+      "1.8e308",
+      "1.7976931348623159e308",
   };
   for (const char* text : cases) {
     double value = 0;
