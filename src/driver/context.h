@@ -45,6 +45,11 @@ struct Context {
   ExpressionPlans plans;
   NamePool names;
 
+  // Every cache and fast path off: each expression, name and body is read
+  // from the text every time and each declaration makes plain entries. The
+  // output must not change; tests and the fuzzer run both ways and compare.
+  bool plain = false;
+
   // Combinations that index groups may still step through. Unlimited for the
   // program; the fuzzer sets a budget so that every run ends quickly.
   int64_t work_left = INT64_MAX;

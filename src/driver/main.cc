@@ -31,5 +31,8 @@ int main(int argc, char** argv) {
   OutputSink out(stdout);
   OutputSink err(stderr);
   Context ctx(in, out, err);
+#ifdef TARNFLUX_PLAIN
+  ctx.plain = true;  // the test build that checks every cache against the text
+#endif
   return tarnflux_main(ctx, args);
 }

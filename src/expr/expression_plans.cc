@@ -201,6 +201,7 @@ void clear_plans(ExpressionPlans& plans) {
 const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constants,
                       IndexList indexes) {
   ExpressionPlans& plans = ctx.plans;
+  if (ctx.plain) return nullptr;
   int32_t known = plans.places.get(ctx.line_buffer, text);
   if (known <= 0) return nullptr;
   Plan& plan = plans.plans[static_cast<size_t>(known - 1)];
@@ -230,7 +231,7 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
 void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constants,
                 IndexList indexes) {
   ExpressionPlans& plans = ctx.plans;
-  if (!PlaceMap::contains(ctx.line_buffer, text)) return;
+  if (ctx.plain || !PlaceMap::contains(ctx.line_buffer, text)) return;
   if (plans.places.get(ctx.line_buffer, text) < 0) return;  // it cannot be planned
   char* learnt_end;
   int plan = learn(ctx, text, constants, indexes, learnt_end);

@@ -188,7 +188,7 @@ bool run_body(Context& ctx, char* body, bool& written) {
   ExpanderState& state = ctx.expander;
   int32_t known = state.body_places.get(ctx.line_buffer, body);
   if (known > 0) return replay_body(ctx, state.bodies[static_cast<size_t>(known - 1)], written);
-  if (known < 0 || !PlaceMap::contains(ctx.line_buffer, body)) {
+  if (known < 0 || ctx.plain || !PlaceMap::contains(ctx.line_buffer, body)) {
     return expand_items(ctx, body, written, nullptr);
   }
   Recording recording;
@@ -318,7 +318,7 @@ bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char sep
     if (!start_indexes(ctx, ctx.constants, current, n)) return false;
     // Fixed ranges that are not empty stay so in every combination; and
     // once the body is recorded, its record serves the combinations after.
-    bool nonempty = fixed_ranges(current, n) && ranges_nonempty(current, n);
+    bool nonempty = !ctx.plain && fixed_ranges(current, n) && ranges_nonempty(current, n);
     const BodyRecord* record = nullptr;
     bool first = true;
     Step step;

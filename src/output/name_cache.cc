@@ -239,7 +239,7 @@ bool is_known_name(const Context& ctx, const char* cursor) {
 NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::string_view& flat) {
   NameCache& cache = ctx.name_cache;
   // Only places of the statement buffer are remembered.
-  bool keep = PlaceMap::contains(ctx.line_buffer, cursor);
+  bool keep = !ctx.plain && PlaceMap::contains(ctx.line_buffer, cursor);
   if (int32_t known = cache.places.get(ctx.line_buffer, cursor); known != 0) {
     NameSite& site = cache.sites[static_cast<size_t>(known - 1)];
     return replay(ctx, site, cursor, scratch, flat) ? &site : nullptr;

@@ -96,7 +96,7 @@ bool declare_entries(Context& ctx, char*& cursor, const char* begin, const Symbo
 // fit in the run's budget. Empty when it cannot.
 std::vector<GridRange> grid_ranges(const Context& ctx, const IndexStack& own, size_t n) {
   std::vector<GridRange> ranges;
-  if (n == 0 || n > kMaxGridDims) return ranges;
+  if (ctx.plain || n == 0 || n > kMaxGridDims) return ranges;
   for (size_t d = 0; d < n; ++d) {
     const IndexVar& index = own[own.size() - n + d];
     if ((d > 0 && !index.fixed) || index.high < index.low) return {};

@@ -75,7 +75,7 @@ def run_case(binary, case, folder):
             open(out_path, "wb") as fout, open(err_path, "wb") as ferr:
         try:
             # A session of its own: no terminal that a model could open.
-            proc = subprocess.run([binary] + case["args"], stdin=fin, stdout=fout,
+            proc = subprocess.run(["tarnflux"] + case["args"], executable=binary, stdin=fin, stdout=fout,
                                   stderr=ferr, cwd=folder, timeout=TIMEOUT,
                                   preexec_fn=_limits, start_new_session=True)
             status = proc.returncode

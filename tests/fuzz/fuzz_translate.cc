@@ -1,5 +1,7 @@
 // libFuzzer target: one whole translation in-process per input, with the
-// standard streams in memory and a work budget, under ASan and UBSan.
+// standard streams in memory and a work budget, under ASan and UBSan; then
+// the same translation in the plain mode, every cache off, which must give
+// the same bytes and status.
 //
 // Layout of an input (see README.md):
 //   byte 0       options: bit 0 set reads the model from the file `m.ixm`,
@@ -45,9 +47,8 @@ int64_t work_budget(size_t size) {
   return budget > 20000 ? 20000 : budget < 10 ? 10 : budget;
 }
 
-int original_dir = -1;  // where libFuzzer keeps its corpus and artifacts
-int work_dir = -1;      // where each run reads and writes its files
-bool in_run = false;
+int original_dir = -1;   // where libFuzzer keeps its corpus and artifacts
+int work_dir = -1;       // where each run reads and writes its files
 bool show_runs = false;  // TARNFLUX_FUZZ_SHOW set: print each run's streams
 
 void fail(const char* what) {
@@ -67,6 +68,26 @@ void remove_work_dir() {
   unlinkat(work_dir, "m.ixm", 0);
   unlinkat(work_dir, "d", 0);
   rmdir(work_path.c_str());
+}
+
+bool in_run = false;
+
+// One translation in the work folder, with its streams in memory.
+int translate(const std::vector<std::string>& args, const std::string& input, int64_t budget,
+              bool plain, std::string& out, std::string& err) {
+  in_run = true;
+  int status;
+  {
+    InputStream in(input);
+    OutputSink out_sink(&out, kStreamLimit);
+    OutputSink err_sink(&err, kStreamLimit);
+    Context ctx(in, out_sink, err_sink);
+    ctx.work_left = budget;
+    ctx.plain = plain;
+    status = tarnflux_main(ctx, args);
+  }
+  in_run = false;
+  return status;
 }
 
 // A relative path given to libFuzzer must survive the runs' change of
@@ -152,18 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unlink("d");
   }
 
-  std::string out, err;
-  int status;
-  in_run = true;
-  {
-    InputStream in(input);
-    OutputSink out_sink(&out, kStreamLimit);
-    OutputSink err_sink(&err, kStreamLimit);
-    Context ctx(in, out_sink, err_sink);
-    ctx.work_left = work_budget(size);
-    status = tarnflux_main(ctx, args);
-  }
-  in_run = false;
+  // The run is made twice, the second time with every cache off; both must
+  // write the same bytes and end alike.
+  std::string out, err, plain_out, plain_err;
+  int status = translate(args, input, work_budget(size), false, out, err);
+  int plain_status = translate(args, input, work_budget(size), true, plain_out, plain_err);
   if (fchdir(original_dir) != 0) fail("fchdir");
   if (show_runs) {
     fprintf(stderr, "--- status %d\n--- stdout\n", status);
@@ -176,6 +190,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every run ends with status 0 or 1, and a failure says why: on standard
   // error, or in the two failures that standard output shows (the `debug:`
   // listing and a second bad reply at a prompt).
+  if (plain_status != status || plain_out != out || plain_err != err) {
+    fprintf(stderr, "the plain mode differs: status %d against %d\n--- stdout\n", plain_status,
+            status);
+    fwrite(plain_out.data(), 1, plain_out.size(), stderr);
+    fprintf(stderr, "\n--- stderr\n");
+    fwrite(plain_err.data(), 1, plain_err.size(), stderr);
+    fprintf(stderr, "\n");
+    abort();
+  }
   if (status != 0 && status != 1) {
     fprintf(stderr, "exit status %d\n", status);
     abort();

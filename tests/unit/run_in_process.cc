@@ -1,9 +1,13 @@
 #include "run_in_process.h"
 
+#include <gtest/gtest.h>
+
 #include "driver/context.h"
 #include "driver/driver.h"
 
-Outcome run_in_process(const std::vector<std::string>& args, const std::string& in) {
+namespace {
+
+Outcome run_once(const std::vector<std::string>& args, const std::string& in, bool plain) {
   Outcome outcome;
   InputStream input(in);
   int status;
@@ -11,10 +15,24 @@ Outcome run_in_process(const std::vector<std::string>& args, const std::string& 
     OutputSink out(&outcome.out);
     OutputSink err(&outcome.err);
     Context ctx(input, out, err);
+    ctx.plain = plain;
     std::vector<std::string> argv{"tarnflux"};
     argv.insert(argv.end(), args.begin(), args.end());
     status = tarnflux_main(ctx, argv);
   }
   outcome.status = status;
   return outcome;
+}
+
+}  // namespace
+
+Outcome run_in_process(const std::vector<std::string>& args, const std::string& in) {
+  Outcome fast = run_once(args, in, false);
+  // Every translation of the tests is also made with every cache off, and
+  // must give the same bytes.
+  Outcome plain = run_once(args, in, true);
+  EXPECT_EQ(plain.out, fast.out) << "the plain mode writes other output";
+  EXPECT_EQ(plain.err, fast.err) << "the plain mode writes other messages";
+  EXPECT_EQ(plain.status, fast.status) << "the plain mode ends otherwise";
+  return fast;
 }

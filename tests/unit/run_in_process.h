@@ -10,7 +10,8 @@ struct Outcome {
   int status;
 };
 
-// The program started as `tarnflux` with `args`, standard input holding `in`.
+// The program started as `tarnflux` with `args`, standard input holding `in`;
+// the run is made a second time with every cache off, and both must agree.
 Outcome run_in_process(const std::vector<std::string>& args, const std::string& in);
 
 // The model (and any data lines after it) read from standard input.
