@@ -1,7 +1,6 @@
 #include "expr/evaluator.h"
 
-#include <climits>
-#include <cmath>
+#include <cassert>
 
 #include "driver/context.h"
 #include "expr/expression_plans.h"
@@ -12,62 +11,90 @@
 
 namespace {
 
-// The working state of one evaluation: three operand slots, two operator
-// slots, and the slot that the next operand goes into. Folding keeps at
-// most three operands pending.
-struct Slots {
-  double s[3] = {0, 0, 0};
-  char o[2] = {0, 0};
-  int n = 0;
+// The value of the flat name `name`, with its kind; the cursor stands just
+// past it. False after a message.
+bool name_value(Context& ctx, const char* cursor, const SymbolTable& constants, IndexList indexes,
+                std::string_view name, NameValue& found) {
+  found = find_name_value(constants, indexes, name);
+  if (found.kind != NameValue::Kind::kNone) return true;
+  // The terminator may be a temporary cut: inside parentheses the text ends
+  // at the closing bracket.
+  report(ctx,
+         *cursor == '\0' ? "unexpected end of expression near %.*s\n"
+                         : "cannot evaluate symbol %.*s\n",
+         static_cast<int>(name.size()), name.data());
+  return false;
+}
 
-  double& operand() { return s[n]; }
+// The (possibly subscripted) name at the cursor; `subscripted` tells which.
+bool eval_name(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+               NameValue& found, bool& subscripted) {
+  // A name without subscripts is its own flat name: no copy is needed.
+  char* end = cursor;
+  std::string_view name = take_token(end, kNameDelimiters);
+  subscripted = *end == '[';
+  if (!subscripted) {
+    cursor = end;
+    return name_value(ctx, cursor, constants, indexes, name, found);
+  }
+  ScratchName scratch(ctx.names);
+  std::string& flat = scratch.text();
+  if (!read_symbol_name(ctx, cursor, constants, indexes, flat)) return false;
+  return name_value(ctx, cursor, constants, indexes, flat, found);
+}
 
-  void push_operator(Context& ctx, char op) {
-    if (n == 2) {
-      reduce(ctx);
-      n = 1;
+// Notes a name operand in the record: a constant's value stays, a bound
+// index is read again at each run (and checked to be the one the name
+// finds), and a subscripted name keeps the expression from a plan, as its
+// subscripts may change what it names.
+void note_name(PlanRecord& record, const NameValue& found, bool subscripted, IndexList indexes,
+               PlanStep& step) {
+  if (subscripted) {
+    record.plannable = false;
+  } else if (found.kind == NameValue::Kind::kConstant) {
+    step.number = found.value;
+  } else {
+    assert(found.kind == NameValue::Kind::kIndex);
+    step.kind = PlanStep::Kind::kIndex;
+    step.entry = static_cast<uint32_t>(found.index - indexes.stack->data());
+    IndexCheck check{step.entry, found.index->name};
+    for (const IndexCheck& known : record.checks) {
+      if (known.entry == check.entry && known.name == check.name) return;
     }
-    ++n;
-    o[n - 1] = op;
+    record.checks.push_back(check);
   }
-
-  double finish(Context& ctx) {
-    if (n == 2) reduce(ctx);
-    return n == 0 ? s[0] : arith(ctx, s[0], o[0], s[1]);
-  }
-
-  // Folds one pair of operands, looking only at the later operator: a '*'
-  // or '/' there binds its two operands, a '+' or '-' lets the earlier pair
-  // go first. This is what groups a leading `8/2/2` as 8/(2/2).
-  void reduce(Context& ctx) {
-    if (o[1] == '*' || o[1] == '/') {
-      s[1] = arith(ctx, s[1], o[1], s[2]);
-    } else {
-      s[0] = arith(ctx, s[0], o[0], s[1]);
-      o[0] = o[1];
-      s[1] = s[2];
-    }
-  }
-};
+}
 
 // Reads and evaluates the text; a parenthesised part is evaluated as an
-// expression of its own, with the text cut at its closing bracket.
+// expression of its own, with the text cut at its closing bracket. With a
+// record, every operand is noted as it is read, for the expression's plan.
 bool eval_text(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
-               double& result) {
+               double& result, PlanRecord* record) {
   result = 0;
-  Slots slots;
+  auto fold = [&ctx](double a, char op, double b) { return arith(ctx, a, op, b); };
+  FoldSlots<double, decltype(fold)> slots(fold);
   for (;;) {
     skip_blanks(cursor);
     char c = *cursor;
+    PlanStep step{PlanStep::Kind::kNumber, 0, 0.0, 0, 0};
     if (c == '(') {
       char* close = match_bracket(ctx, cursor);
       if (close == nullptr) return false;
+      PlanRecord part;
       {
         TemporaryCut cut(close);
         ++cursor;
-        if (!eval_text(ctx, cursor, constants, indexes, slots.operand())) return false;
+        if (!eval_text(ctx, cursor, constants, indexes, slots.operand(),
+                       record != nullptr ? &part : nullptr)) {
+          return false;
+        }
       }
       cursor = close + 1;  // what the inside left unread is passed over
+      if (record != nullptr && !part.plannable) record->plannable = false;
+      if (record != nullptr && record->plannable) {
+        step.kind = PlanStep::Kind::kPart;
+        step.part = add_part_plan(ctx, part, *record, indexes, constants);
+      }
     } else if (starts_number(c)) {
       char* end = number_run_end(cursor);
       if (!parse_number_run(std::string_view(cursor, static_cast<size_t>(end - cursor)),
@@ -76,36 +103,43 @@ bool eval_text(Context& ctx, char*& cursor, const SymbolTable& constants, IndexL
         report(ctx, "\"%s\" is not a number\n", cursor);
         return false;
       }
+      step.number = slots.operand();
       cursor = end;
-    } else if (!eval_symbol(ctx, cursor, constants, indexes, slots.operand())) {
-      return false;
+    } else {
+      NameValue found;
+      bool subscripted;
+      if (!eval_name(ctx, cursor, constants, indexes, found, subscripted)) return false;
+      slots.operand() = found.value;
+      if (record != nullptr) note_name(*record, found, subscripted, indexes, step);
     }
     skip_blanks(cursor);
     c = *cursor;
-    if (!is_arith_operator(c)) break;
-    slots.push_operator(ctx, c);
+    bool more = is_arith_operator(c);
+    if (record != nullptr) {
+      step.op = more ? c : 0;
+      record->steps.push_back(step);
+    }
+    if (!more) break;
+    slots.push_operator(c);
     ++cursor;
   }
-  result = slots.finish(ctx);
+  result = slots.finish();
   return true;
 }
 
 }  // namespace
 
-double divide(Context& ctx, double a, double b) {
-  if (b > -1e-15 && b < 1e-15) {
-    report(ctx, "an attempt to divide by zero: %f/%f", a, b);
-    return 0;
+NameValue find_name_value(const SymbolTable& constants, IndexList indexes, std::string_view name) {
+  NameValue found;
+  if (Found constant = find_symbol(constants, name); constant && constant.has_value) {
+    found.kind = NameValue::Kind::kConstant;
+    found.value = constant.value;
+  } else if (const IndexVar* index = find_index(indexes, name); index != nullptr && index->bound) {
+    found.kind = NameValue::Kind::kIndex;
+    found.value = index->value;
+    found.index = index;
   }
-  return a / b;
-}
-
-int to_index_int(double v) {
-  double t = std::trunc(v + 0.5);
-  if (std::isnan(t)) return 0;
-  if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(t);
+  return found;
 }
 
 bool eval_expr(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
@@ -116,46 +150,10 @@ bool eval_expr(Context& ctx, char*& cursor, const SymbolTable& constants, IndexL
     return true;
   }
   char* start = cursor;
-  if (!eval_text(ctx, cursor, constants, indexes, result)) return false;
-  learn_plan(ctx, start, cursor, constants, indexes);
+  if (!may_learn_plan(ctx, start))
+    return eval_text(ctx, cursor, constants, indexes, result, nullptr);
+  PlanRecord record;
+  if (!eval_text(ctx, cursor, constants, indexes, result, &record)) return false;
+  learn_plan(ctx, start, cursor, constants, indexes, record);
   return true;
-}
-
-namespace {
-
-// The value of the flat name `name`; the cursor stands just past it.
-bool symbol_value(Context& ctx, const char* cursor, const SymbolTable& constants, IndexList indexes,
-                  std::string_view name, double& result) {
-  if (Found constant = find_symbol(constants, name); constant && constant.has_value) {
-    result = constant.value;
-    return true;
-  }
-  if (const IndexVar* index = find_index(indexes, name); index != nullptr && index->bound) {
-    result = index->value;
-    return true;
-  }
-  // The terminator may be a temporary cut: inside parentheses the text ends
-  // at the closing bracket.
-  report(ctx,
-         *cursor == '\0' ? "unexpected end of expression near %.*s\n"
-                         : "cannot evaluate symbol %.*s\n",
-         static_cast<int>(name.size()), name.data());
-  return false;
-}
-
-}  // namespace
-
-bool eval_symbol(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
-                 double& result) {
-  // A name without subscripts is its own flat name: no copy is needed.
-  char* end = cursor;
-  std::string_view name = take_token(end, kNameDelimiters);
-  if (*end != '[') {
-    cursor = end;
-    return symbol_value(ctx, cursor, constants, indexes, name, result);
-  }
-  ScratchName scratch(ctx.names);
-  std::string& flat = scratch.text();
-  if (!read_symbol_name(ctx, cursor, constants, indexes, flat)) return false;
-  return symbol_value(ctx, cursor, constants, indexes, flat, result);
 }

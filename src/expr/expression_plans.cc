@@ -1,9 +1,9 @@
 #include "expr/expression_plans.h"
 
+#include <cassert>
+
 #include "driver/context.h"
-#include "expr/evaluator.h"
-#include "expr/numbers.h"
-#include "expr/scan.h"
+#include "expr/arithmetic.h"
 
 namespace {
 
@@ -24,135 +24,59 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Reads the expression from `p` as the evaluator does, without evaluating:
-// the plan's number, or -1 when an operand is none that a plan can hold (a
-// subscripted name). The text ends at its terminator, as it did when it was
-// evaluated.
-int learn(Context& ctx, char* p, const SymbolTable& constants, IndexList indexes, char*& end) {
-  ExpressionPlans& plans = ctx.plans;
-  std::vector<PlanStep> steps;
-  std::vector<IndexCheck> checks;
-  for (;;) {
-    skip_blanks(p);
-    PlanStep step{PlanStep::Kind::kNumber, 0, 0.0, 0, 0};
-    if (*p == '(') {
-      char* close = find_closing_bracket(p);
-      if (close == nullptr) return -1;
-      char* inner_end;
-      int part;
-      {
-        TemporaryCut cut(close);
-        part = learn(ctx, p + 1, constants, indexes, inner_end);
-      }
-      if (part < 0) return -1;
-      const Plan& inner = plans.plans[static_cast<size_t>(part)];
-      for (uint32_t i = 0; i < inner.check_count; ++i) {
-        add_check(checks, plans.checks[inner.first_check + i]);
-      }
-      step.kind = PlanStep::Kind::kPart;
-      step.part = static_cast<uint32_t>(part);
-      p = close + 1;
-    } else if (starts_number(*p)) {
-      char* run = p;
-      p = number_run_end(p);
-      if (!parse_number_run(std::string_view(run, static_cast<size_t>(p - run)), step.number)) {
-        return -1;
-      }
-    } else {
-      std::string_view name = take_token(p, kNameDelimiters);
-      if (*p == '[') return -1;
-      if (Found constant = find_symbol(constants, name); constant && constant.has_value) {
-        step.number = constant.value;
-      } else if (const IndexVar* index = find_index(indexes, name);
-                 index != nullptr && index->bound) {
-        step.kind = PlanStep::Kind::kIndex;
-        step.entry = static_cast<uint32_t>(index - indexes.stack->data());
-        add_check(checks, IndexCheck{step.entry, name});
-      } else {
-        return -1;
-      }
-    }
-    skip_blanks(p);
-    if (is_arith_operator(*p)) {
-      step.op = *p++;
-      steps.push_back(step);
-      continue;
-    }
-    steps.push_back(step);
-    break;
-  }
-  end = p;
+// Keeps the recorded steps and checks as a plan that stops at `end`.
+uint32_t keep_plan(ExpressionPlans& plans, const PlanRecord& record, char* end,
+                   const SymbolTable& constants, IndexList indexes) {
+  assert(record.plannable && !record.steps.empty() && record.steps.back().op == 0);
   Plan plan{static_cast<uint32_t>(plans.steps.size()),
-            static_cast<uint32_t>(steps.size()),
+            static_cast<uint32_t>(record.steps.size()),
             static_cast<uint32_t>(plans.checks.size()),
-            static_cast<uint32_t>(checks.size()),
-            p,
+            static_cast<uint32_t>(record.checks.size()),
+            end,
             &constants,
             indexes.stack,
             indexes.count,
             table_end(constants),
-            false,
             0,
             0,
             0,
             0};
-  for (const IndexCheck& check : checks) {
-    char last = check.name.empty() ? 0 : check.name.back();
-    if (last >= '0' && last <= '9') plan.reads_digit_names = true;
-  }
-  plans.steps.insert(plans.steps.end(), steps.begin(), steps.end());
-  plans.checks.insert(plans.checks.end(), checks.begin(), checks.end());
+  plans.steps.insert(plans.steps.end(), record.steps.begin(), record.steps.end());
+  plans.checks.insert(plans.checks.end(), record.checks.begin(), record.checks.end());
   plans.plans.push_back(plan);
-  return static_cast<int>(plans.plans.size() - 1);
+  return static_cast<uint32_t>(plans.plans.size() - 1);
 }
 
-// Writes the program of a plan by going through its steps as the
-// evaluator's slots would, emitting each fold where the slots make it.
+// Writes the program of a plan: its operands loaded, and each fold emitted
+// where the evaluator's fold machine makes it.
 class ProgramWriter {
  public:
   explicit ProgramWriter(ExpressionPlans& plans) : plans_(plans) {}
 
   uint32_t expression(const Plan& plan) {
-    uint32_t s[3] = {0, 0, 0};
-    char o[2] = {0, 0};
-    int n = 0;
+    auto fold = [this](uint32_t a, char op, uint32_t b) {
+      plans_.ops.push_back(PlanOp{PlanOp::Kind::kArith, op, next_, a, b, 0});
+      return next_++;
+    };
+    FoldSlots<uint32_t, decltype(fold)> slots(fold);
     for (uint32_t i = 0; i < plan.step_count; ++i) {
       const PlanStep step = plans_.steps[plan.first_step + i];
       switch (step.kind) {
-        case PlanStep::Kind::kNumber: s[n] = load(step.number); break;
-        case PlanStep::Kind::kIndex: s[n] = step.entry | PlanOp::kIndexOperand; break;
-        case PlanStep::Kind::kPart: s[n] = expression(plans_.plans[step.part]); break;
+        case PlanStep::Kind::kNumber: slots.operand() = load(step.number); break;
+        case PlanStep::Kind::kIndex: slots.operand() = step.entry | PlanOp::kIndexOperand; break;
+        case PlanStep::Kind::kPart: slots.operand() = expression(plans_.plans[step.part]); break;
       }
       if (step.op == 0) break;
-      if (n == 2) {
-        reduce(s, o);
-        n = 1;
-      }
-      ++n;
-      o[n - 1] = step.op;
+      slots.push_operator(step.op);
     }
-    if (n == 2) reduce(s, o);
-    return n == 0 ? s[0] : fold(s[0], o[0], s[1]);
+    return slots.finish();
   }
 
   uint32_t values() const { return next_; }
 
  private:
-  void reduce(uint32_t* s, char* o) {
-    if (o[1] == '*' || o[1] == '/') {
-      s[1] = fold(s[1], o[1], s[2]);
-    } else {
-      s[0] = fold(s[0], o[0], s[1]);
-      o[0] = o[1];
-      s[1] = s[2];
-    }
-  }
   uint32_t load(double number) {
     plans_.ops.push_back(PlanOp{PlanOp::Kind::kNumber, 0, next_, 0, 0, number});
-    return next_++;
-  }
-  uint32_t fold(uint32_t a, char op, uint32_t b) {
-    plans_.ops.push_back(PlanOp{PlanOp::Kind::kArith, op, next_, a, b, 0});
     return next_++;
   }
 
@@ -216,11 +140,7 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
   // A constant with a value appended since, under the name of one of the
   // plan's indexes, would now be read in the index's place.
   if (TablePlace end = table_end(constants); !(end == plan.constants_seen)) {
-    // When only the last grid has grown (a grid of constants whose values
-    // read this expression), only a name ending in a digit can be new.
-    bool grid_grew =
-        end.plain == plan.constants_seen.plain && end.grids == plan.constants_seen.grids;
-    for (uint32_t i = 0; i < plan.check_count && (!grid_grew || plan.reads_digit_names); ++i) {
+    for (uint32_t i = 0; i < plan.check_count; ++i) {
       if (valued_since(constants, plan.constants_seen, checks[i].name)) return nullptr;
     }
     plan.constants_seen = end;
@@ -228,16 +148,30 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
   return &plan;
 }
 
+bool may_learn_plan(const Context& ctx, const char* text) {
+  return !ctx.plain && PlaceMap::contains(ctx.line_buffer, text) &&
+         ctx.plans.places.get(ctx.line_buffer, text) == 0;
+}
+
+uint32_t add_part_plan(Context& ctx, PlanRecord& part, PlanRecord& outer, IndexList indexes,
+                       const SymbolTable& constants) {
+  for (const IndexCheck& check : part.checks) add_check(outer.checks, check);
+  // The part's own plan is reached only through the step of its outer
+  // expression: it needs no place and no checks of its own.
+  return keep_plan(ctx.plans, part, nullptr, constants, indexes);
+}
+
 void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constants,
-                IndexList indexes) {
+                IndexList indexes, PlanRecord& record) {
+  assert(may_learn_plan(ctx, text));
   ExpressionPlans& plans = ctx.plans;
-  if (ctx.plain || !PlaceMap::contains(ctx.line_buffer, text)) return;
-  if (plans.places.get(ctx.line_buffer, text) < 0) return;  // it cannot be planned
-  char* learnt_end;
-  int plan = learn(ctx, text, constants, indexes, learnt_end);
   // What keeps an expression from a plan (a subscripted operand) stays for
   // the statement; an expression that is planned is found again by its place.
-  bool planned = plan >= 0 && learnt_end == end;
-  if (planned) write_program(plans, plans.plans[static_cast<size_t>(plan)]);
-  plans.places.set(ctx.line_buffer, text, planned ? plan + 1 : -1);
+  if (!record.plannable) {
+    plans.places.set(ctx.line_buffer, text, -1);
+    return;
+  }
+  uint32_t plan = keep_plan(plans, record, end, constants, indexes);
+  write_program(plans, plans.plans[plan]);
+  plans.places.set(ctx.line_buffer, text, static_cast<int32_t>(plan) + 1);
 }

@@ -1,9 +1,10 @@
 // What the evaluator learns about an expression of the statement the first
 // time it evaluates it: its operands in order (numbers, constants with a
-// value, bound indexes, parenthesised parts) and its operators. A formula of
-// a declaration or a body is evaluated once per combination of its indexes;
-// with a plan, the later evaluations skip reading the text and looking the
-// names up, and fold the operands exactly as the text would.
+// value, bound indexes, parenthesised parts) and its operators, recorded
+// while it reads them. A formula of a declaration or a body is evaluated
+// once per combination of its indexes; with a plan, the later evaluations
+// run a small program instead of reading the text and looking names up, and
+// fold the operands in the same order, by the same fold machine.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,6 @@ struct Plan {
   const IndexStack* stack;
   size_t stack_count;
   TablePlace constants_seen;  // entries of `constants` checked so far
-  bool reads_digit_names;     // an index it reads has a name ending in a digit
   uint32_t first_op;          // its program
   uint32_t op_count;
   uint32_t value_count;  // values the program sets
@@ -73,6 +73,14 @@ struct ExpressionPlans {
   std::vector<double> values;  // scratch for a run
 };
 
+// The operands of one expression as the evaluator read them, with the
+// indexes they read; not plannable once an operand is a subscripted name.
+struct PlanRecord {
+  std::vector<PlanStep> steps;
+  std::vector<IndexCheck> checks;
+  bool plannable = true;
+};
+
 // Forgets every plan: the statement buffer holds a new statement.
 void clear_plans(ExpressionPlans& plans);
 
@@ -85,7 +93,16 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
 // same order (a division by zero reports as the evaluator does).
 double run_plan(Context& ctx, const Plan& plan);
 
-// Learns a plan for the expression evaluated from `text` to `end`, when all
-// its operands can be planned.
+// True when the expression at `text` is worth recording: a place of the
+// statement that has no plan yet and was not found unplannable.
+bool may_learn_plan(const Context& ctx, const char* text);
+
+// Keeps the plan of a parenthesised part, recorded plannable, for the step
+// of the expression around it; the part's indexes join `outer`'s checks.
+uint32_t add_part_plan(Context& ctx, PlanRecord& part, PlanRecord& outer, IndexList indexes,
+                       const SymbolTable& constants);
+
+// Learns the plan of the expression evaluated from `text` to `end`, from its
+// record, or that it has none.
 void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constants,
-                IndexList indexes);
+                IndexList indexes, PlanRecord& record);

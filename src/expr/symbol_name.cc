@@ -9,8 +9,8 @@ void add_index_suffix(std::string& name, int value) {
   name.append(suffix, format_index_suffix(suffix, value));
 }
 
-bool read_symbol_name(Context& ctx, char*& cursor, const SymbolTable& constants,
-                      IndexList indexes, std::string& flat, std::vector<SubscriptSpan>* spans) {
+bool read_symbol_name(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+                      std::string& flat, std::vector<SubscriptSpan>* spans) {
   char* start = cursor;
   flat.assign(take_token(cursor, kNameDelimiters));
   if (*cursor != '[') return true;

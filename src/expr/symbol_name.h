@@ -45,10 +45,8 @@ struct SubscriptSpan {
 // tables; `flat` receives the flat name. The cursor ends just past the ']',
 // or on the delimiter that ended a name without subscripts. When `spans` is
 // given it receives the text of each subscript. False after a message.
-bool read_symbol_name(Context& ctx, char*& cursor, const SymbolTable& constants,
-                      IndexList indexes, std::string& flat,
-                      std::vector<SubscriptSpan>* spans = nullptr);
+bool read_symbol_name(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+                      std::string& flat, std::vector<SubscriptSpan>* spans = nullptr);
 
 // Appends "_%i" of `value` to the name.
 void add_index_suffix(std::string& name, int value);
-

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/context.h"
-#include "expr/evaluator.h"
+#include "expr/arithmetic.h"
 #include "expr/numbers.h"
 
 namespace {

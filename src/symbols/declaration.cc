@@ -4,7 +4,6 @@
 
 #include "driver/context.h"
 #include "expr/evaluator.h"
-#include "expr/expression_plans.h"
 #include "expr/scan.h"
 #include "expr/symbol_name.h"
 #include "input/diagnostics.h"
@@ -26,37 +25,15 @@ bool plain_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
   return symbol_append(ctx, target, entry);
 }
 
-// The plan of the value that serves every entry after the list's end, found
-// once. While a declaration runs only its own entries are added, whose names
-// end in digits, and its indexes stay in place: a plan that reads no index so
-// named stays valid throughout.
-struct RepeatedValue {
-  char* text = nullptr;
-  size_t plan = 0;
-};
-
 // The value of the entry in hand, from the list of values at the cursor:
 // one value per entry, the last one serving every entry after it,
 // evaluated again each time with the current index values.
 bool next_value(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
-                const IndexStack& own, RepeatedValue& repeated, double& value) {
+                const IndexStack& own, double& value) {
   char* start = cursor;
-  if (repeated.text == start) {
-    const Plan& plan = ctx.plans.plans[repeated.plan];
-    value = run_plan(ctx, plan);
-    cursor = plan.end;
-  } else if (!eval_expr(ctx, cursor, constants, whole_list(own), value)) {
-    return false;
-  }
+  if (!eval_expr(ctx, cursor, constants, whole_list(own), value)) return false;
   skip_blanks(cursor);
   if (*cursor == '\0') {
-    if (repeated.text != start) {
-      const Plan* plan = find_plan(ctx, start, constants, whole_list(own));
-      if (plan != nullptr && !plan->reads_digit_names) {
-        repeated.text = start;
-        repeated.plan = static_cast<size_t>(plan - ctx.plans.plans.data());
-      }
-    }
     cursor = start;
   } else if (*cursor == ',') {
     ++cursor;
@@ -74,7 +51,6 @@ bool declare_entries(Context& ctx, char*& cursor, const char* begin, const Symbo
   size_t n = own.size();
   ScratchName scratch(ctx.names);
   std::string& flat = scratch.text();
-  RepeatedValue repeated;
   Step step;
   do {
     if (!ranges_nonempty(own, n)) continue;
@@ -82,7 +58,7 @@ bool declare_entries(Context& ctx, char*& cursor, const char* begin, const Symbo
     for (const IndexVar& index : own) flat.append(index_suffix(index));
     Symbol entry = symbol_new(flat);
     if (with_values) {
-      if (!next_value(ctx, cursor, begin, constants, own, repeated, entry.value)) return false;
+      if (!next_value(ctx, cursor, begin, constants, own, entry.value)) return false;
       entry.has_value = 1;
     }
     if (!symbol_append(ctx, target, entry, name.size(), static_cast<int>(n))) return false;
@@ -119,11 +95,10 @@ bool declare_grid(Context& ctx, char*& cursor, const char* begin, const SymbolTa
     return grid_fill(ctx, target, grid);
   }
   size_t n = own.size();
-  RepeatedValue repeated;
   Step step;
   do {
     double value;
-    if (!next_value(ctx, cursor, begin, constants, own, repeated, value)) return false;
+    if (!next_value(ctx, cursor, begin, constants, own, value)) return false;
     if (!grid_append(ctx, target, grid, value)) return false;
   } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);
   return step == Step::kDone;

@@ -199,6 +199,8 @@ Step next_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, 
     // An empty range is passed over; a full one moves on or carries.
     if (entry.high >= entry.low && entry.value < entry.high) {
       ++entry.value;
+      // The fastest wheel has no faster ones to restart.
+      if (p == 0) return Step::kCombination;
       return start_indexes(ctx, constants, list, p) ? Step::kCombination : Step::kFailed;
     }
   }

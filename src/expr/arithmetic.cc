@@ -1,0 +1,22 @@
+#include "expr/arithmetic.h"
+
+#include <climits>
+#include <cmath>
+
+#include "input/diagnostics.h"
+
+double divide(Context& ctx, double a, double b) {
+  if (b > -1e-15 && b < 1e-15) {
+    report(ctx, "an attempt to divide by zero: %f/%f", a, b);
+    return 0;
+  }
+  return a / b;
+}
+
+int to_index_int(double v) {
+  double t = std::trunc(v + 0.5);
+  if (std::isnan(t)) return 0;
+  if (t >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(t);
+}
