@@ -1,4 +1,4 @@
-energy ? protein ? calcium ? min: 0.250000portion_1+
+min: 0.250000portion_1+
 0.400000portion_2+
 0.900000portion_3+
 0.150000portion_4;

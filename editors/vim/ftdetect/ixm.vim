@@ -1,0 +1,2 @@
+" ixm models, the input of tarnflux
+autocmd BufRead,BufNewFile *.ixm setfiletype ixm
