@@ -18,12 +18,12 @@
 
 #include "driver/context.h"
 #include "driver/driver.h"
-#include "expr/numbers.h"
-#include "expr/symbol_name.h"
+#include "base/numbers.h"
+#include "expr/evaluator.h"
 #include "input/line_file.h"
 #include "output/term_writer.h"
-#include "symbols/index_list.h"
-#include "symbols/symbol_table.h"
+#include "tables/index_list.h"
+#include "tables/symbol_table.h"
 #include "test_context.h"
 
 namespace {
@@ -34,18 +34,9 @@ struct BenchContext : TestContext {
   explicit BenchContext(size_t keep = 0) : TestContext("", keep) {}
 };
 
-// Loads `text` as the model file, line by line, as a named model file is.
+// Loads `text` as the model file, as a named model file is.
 void load_model(Context& ctx, const std::string& text) {
-  LineFile& file = *ctx.model_input;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    file.lines.push_back(text.substr(start, end - start) + "\r");
-    start = end + 1;
-  }
-  file.capacity = kStoreCapacity;
-  file.line_count = static_cast<int>(file.lines.size());
+  line_file_load_text(*ctx.model_input, text);
 }
 
 // ---------------------------------------------------------------- numbers

@@ -1,15 +1,15 @@
 #include "data/data_input.h"
 
-#include "driver/context.h"
-#include "expr/numbers.h"
+#include "base/diagnostics.h"
+#include "base/numbers.h"
+#include "data/data_state.h"
 #include "expr/scan.h"
-#include "input/diagnostics.h"
 
 namespace {
 
 // The next line of the source that is neither blank nor a comment must
 // begin with a number.
-bool read_data_value(Context& ctx, LineFile& source, double& value) {
+bool read_data_value(DataState& ctx, LineFile& source, double& value) {
   for (;;) {
     std::string_view line;
     Read got = read_line(ctx, source, line);
@@ -27,7 +27,7 @@ bool read_data_value(Context& ctx, LineFile& source, double& value) {
 }
 
 // One reply from standard input, read whole, its line end included.
-Read read_reply(Context& ctx, std::string& reply) {
+Read read_reply(DataState& ctx, std::string& reply) {
   InputStream& in = ctx.stdin_stream;
   reply.clear();
   if (!in.at_end()) {
@@ -46,7 +46,7 @@ Read read_reply(Context& ctx, std::string& reply) {
 }
 
 // Asks for the value of `name`, giving one second chance.
-bool prompt_value(Context& ctx, std::string_view name, double& value) {
+bool prompt_value(DataState& ctx, std::string_view name, double& value) {
   std::string reply;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt > 0) ctx.stdout_sink.write("input error, second error quits\n");
@@ -62,7 +62,7 @@ bool prompt_value(Context& ctx, std::string_view name, double& value) {
 
 }  // namespace
 
-bool set_data_source(Context& ctx, const std::string& name) {
+bool set_data_source(DataState& ctx, const std::string& name) {
   ctx.data_source.reset();  // no source at all means prompting
   if (name.empty()) {
     ctx.data_source = line_file_stdin(ctx);
@@ -82,7 +82,7 @@ bool set_data_source(Context& ctx, const std::string& name) {
   return true;
 }
 
-bool read_missing_values(Context& ctx) {
+bool read_missing_values(DataState& ctx) {
   // Each walk leaves every entry with a value, so it can begin where the
   // previous one ended: a walk costs only the entries declared since.
   return fill_values(

@@ -4,14 +4,14 @@
 
 #include <string>
 
-struct Context;
+struct DataState;
 
 // The empty name selects live standard input, a name beginning with '?'
 // prompting, any other name a data file, loaded whole. False after the file
 // message when a file cannot be loaded.
-bool set_data_source(Context& ctx, const std::string& name);
+bool set_data_source(DataState& ctx, const std::string& name);
 
 // Gives every constant still without a value its value, in declaration
 // order, from the data source. False after a message (or, at prompts, after
 // a second failed reply).
-bool read_missing_values(Context& ctx);
+bool read_missing_values(DataState& ctx);

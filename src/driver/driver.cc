@@ -4,11 +4,11 @@
 
 #include <new>
 
+#include "base/diagnostics.h"
 #include "data/data_input.h"
 #include "driver/context.h"
-#include "input/declarations_phase.h"
-#include "input/diagnostics.h"
 #include "output/model_phase.h"
+#include "symbols/declarations_phase.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
     if (arg == "-q") {
       ctx.quiet = 1;
     } else if (ctx.model_input == nullptr) {
-      ctx.model_input = line_file_open(ctx, arg.c_str(), "r");
+      set_model_input(ctx, line_file_open(ctx, arg.c_str(), "r"));
       if (ctx.model_input == nullptr) return 1;
     } else if (ctx.model_output == nullptr) {
       if (same_file(ctx.model_input.get(), arg.c_str())) {
@@ -43,7 +43,7 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
     }
     // a third file name is ignored
   }
-  if (ctx.model_input == nullptr) ctx.model_input = line_file_stdin(ctx);
+  if (ctx.model_input == nullptr) set_model_input(ctx, line_file_stdin(ctx));
   if (ctx.model_output == nullptr) ctx.model_output = line_file_stdout(ctx);
   return run(ctx) ? 0 : 1;
 }

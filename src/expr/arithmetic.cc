@@ -3,9 +3,9 @@
 #include <climits>
 #include <cmath>
 
-#include "input/diagnostics.h"
+#include "base/diagnostics.h"
 
-double divide(Context& ctx, double a, double b) {
+double divide(Session& ctx, double a, double b) {
   if (b > -1e-15 && b < 1e-15) {
     report(ctx, "an attempt to divide by zero: %f/%f", a, b);
     return 0;

@@ -6,14 +6,14 @@
 
 #include <cassert>
 
-struct Context;
+struct Session;
 
 // a / b, or 0 after the division message (no line break) when b lies
 // strictly between -1e-15 and 1e-15.
-double divide(Context& ctx, double a, double b);
+double divide(Session& ctx, double a, double b);
 
 // a op b for '*', '+', '-', '/'; 0 for anything else.
-inline double arith(Context& ctx, double a, char op, double b) {
+inline double arith(Session& ctx, double a, char op, double b) {
   switch (op) {
     case '*': return a * b;
     case '+': return a + b;

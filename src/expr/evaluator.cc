@@ -2,18 +2,18 @@
 
 #include <cassert>
 
-#include "driver/context.h"
+#include "base/diagnostics.h"
+#include "base/numbers.h"
+#include "expr/expr_state.h"
 #include "expr/expression_plans.h"
-#include "expr/numbers.h"
+#include "expr/flat_name.h"
 #include "expr/scan.h"
-#include "expr/symbol_name.h"
-#include "input/diagnostics.h"
 
 namespace {
 
 // The value of the flat name `name`, with its kind; the cursor stands just
 // past it. False after a message.
-bool name_value(Context& ctx, const char* cursor, const SymbolTable& constants, IndexList indexes,
+bool name_value(ExprState& ctx, const char* cursor, const SymbolTable& constants, IndexList indexes,
                 std::string_view name, NameValue& found) {
   found = find_name_value(constants, indexes, name);
   if (found.kind != NameValue::Kind::kNone) return true;
@@ -27,7 +27,7 @@ bool name_value(Context& ctx, const char* cursor, const SymbolTable& constants, 
 }
 
 // The (possibly subscripted) name at the cursor; `subscripted` tells which.
-bool eval_name(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+bool eval_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                NameValue& found, bool& subscripted) {
   // A name without subscripts is its own flat name: no copy is needed.
   char* end = cursor;
@@ -68,7 +68,7 @@ void note_name(PlanRecord& record, const NameValue& found, bool subscripted, Ind
 // Reads and evaluates the text; a parenthesised part is evaluated as an
 // expression of its own, with the text cut at its closing bracket. With a
 // record, every operand is noted as it is read, for the expression's plan.
-bool eval_text(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                double& result, PlanRecord* record) {
   result = 0;
   auto fold = [&ctx](double a, char op, double b) { return arith(ctx, a, op, b); };
@@ -93,7 +93,7 @@ bool eval_text(Context& ctx, char*& cursor, const SymbolTable& constants, IndexL
       if (record != nullptr && !part.plannable) record->plannable = false;
       if (record != nullptr && record->plannable) {
         step.kind = PlanStep::Kind::kPart;
-        step.part = add_part_plan(ctx, part, *record, indexes, constants);
+        step.part = add_part_plan(ctx.plans, part, *record, indexes, constants);
       }
     } else if (starts_number(c)) {
       char* end = number_run_end(cursor);
@@ -142,18 +142,50 @@ NameValue find_name_value(const SymbolTable& constants, IndexList indexes, std::
   return found;
 }
 
-bool eval_expr(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+bool eval_expr(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                double& result) {
-  if (const Plan* plan = find_plan(ctx, cursor, constants, indexes)) {
-    result = run_plan(ctx, *plan);
+  if (const Plan* plan = find_plan(ctx, ctx.plans, cursor, constants, indexes)) {
+    result = run_plan(ctx, ctx.plans, *plan);
     cursor = plan->end;
     return true;
   }
   char* start = cursor;
-  if (!may_learn_plan(ctx, start))
+  if (!may_learn_plan(ctx, ctx.plans, start))
     return eval_text(ctx, cursor, constants, indexes, result, nullptr);
   PlanRecord record;
   if (!eval_text(ctx, cursor, constants, indexes, result, &record)) return false;
-  learn_plan(ctx, start, cursor, constants, indexes, record);
+  learn_plan(ctx, ctx.plans, start, cursor, constants, indexes, record);
   return true;
+}
+
+bool read_symbol_name(ExprState& ctx, char*& cursor, const SymbolTable& constants,
+                      IndexList indexes, std::string& flat, std::vector<SubscriptSpan>* spans) {
+  char* start = cursor;
+  flat.assign(take_token(cursor, kNameDelimiters));
+  if (*cursor != '[') return true;
+  ++cursor;
+  for (;;) {
+    skip_blanks(cursor);
+    if (*cursor == '\0') {
+      report(ctx, "near %s: expected an index or ']' \n", start);
+      return false;
+    }
+    if (*cursor == ']') {
+      ++cursor;
+      return true;
+    }
+    char* begin = cursor;
+    double value;
+    if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
+    if (cursor == begin) {
+      // An empty name that has a value (`const: = 5`) evaluates without
+      // moving on, so `x[<]` would append suffixes without end.
+      report(ctx, "near %s: expected an index or ']' \n", start);
+      return false;
+    }
+    add_index_suffix(flat, to_index_int(value));
+    if (spans != nullptr) spans->push_back(SubscriptSpan{begin, cursor});
+    skip_blanks(cursor);
+    if (*cursor == ',') ++cursor;
+  }
 }

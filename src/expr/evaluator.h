@@ -4,13 +4,15 @@
 // read.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "expr/arithmetic.h"
-#include "symbols/index_list.h"
-#include "symbols/symbol_table.h"
+#include "tables/index_list.h"
+#include "tables/symbol_table.h"
 
-struct Context;
+struct ExprState;
 
 // What a flat name stands for in an expression: a constant that has a
 // value, else a bound index, else nothing an expression can read. The one
@@ -26,5 +28,19 @@ NameValue find_name_value(const SymbolTable& constants, IndexList indexes, std::
 // Evaluates the expression at the cursor. On success the cursor stands on the
 // first character after it that is neither a blank nor an operator. False
 // after a message; the result is 0 then.
-bool eval_expr(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+bool eval_expr(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                double& result);
+
+// Where one subscript's text begins and where its evaluation stopped.
+struct SubscriptSpan {
+  char* begin;
+  char* end;
+};
+
+// Reads the name at the cursor and evaluates its subscripts with the given
+// tables; `flat` receives the flat name. The cursor ends just past the ']',
+// or on the delimiter that ended a name without subscripts. When `spans` is
+// given it receives the text of each subscript. False after a message.
+bool read_symbol_name(ExprState& ctx, char*& cursor, const SymbolTable& constants,
+                      IndexList indexes, std::string& flat,
+                      std::vector<SubscriptSpan>* spans = nullptr);

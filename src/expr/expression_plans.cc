@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "driver/context.h"
+#include "base/session.h"
 #include "expr/arithmetic.h"
 
 namespace {
@@ -95,8 +95,7 @@ void write_program(ExpressionPlans& plans, Plan& plan) {
 
 }  // namespace
 
-double run_plan(Context& ctx, const Plan& plan) {
-  ExpressionPlans& plans = ctx.plans;
+double run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan) {
   double* v = plans.values.data();
   const IndexVar* stack = plan.stack->data();
   auto operand = [v, stack](uint32_t x) -> double {
@@ -122,9 +121,8 @@ void clear_plans(ExpressionPlans& plans) {
   plans.ops.clear();
 }
 
-const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constants,
-                      IndexList indexes) {
-  ExpressionPlans& plans = ctx.plans;
+const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* text,
+                      const SymbolTable& constants, IndexList indexes) {
   if (ctx.plain) return nullptr;
   int32_t known = plans.places.get(ctx.line_buffer, text);
   if (known <= 0) return nullptr;
@@ -148,23 +146,22 @@ const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constan
   return &plan;
 }
 
-bool may_learn_plan(const Context& ctx, const char* text) {
+bool may_learn_plan(const Session& ctx, const ExpressionPlans& plans, const char* text) {
   return !ctx.plain && PlaceMap::contains(ctx.line_buffer, text) &&
-         ctx.plans.places.get(ctx.line_buffer, text) == 0;
+         plans.places.get(ctx.line_buffer, text) == 0;
 }
 
-uint32_t add_part_plan(Context& ctx, PlanRecord& part, PlanRecord& outer, IndexList indexes,
-                       const SymbolTable& constants) {
+uint32_t add_part_plan(ExpressionPlans& plans, PlanRecord& part, PlanRecord& outer,
+                       IndexList indexes, const SymbolTable& constants) {
   for (const IndexCheck& check : part.checks) add_check(outer.checks, check);
   // The part's own plan is reached only through the step of its outer
   // expression: it needs no place and no checks of its own.
-  return keep_plan(ctx.plans, part, nullptr, constants, indexes);
+  return keep_plan(plans, part, nullptr, constants, indexes);
 }
 
-void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constants,
-                IndexList indexes, PlanRecord& record) {
-  assert(may_learn_plan(ctx, text));
-  ExpressionPlans& plans = ctx.plans;
+void learn_plan(const Session& ctx, ExpressionPlans& plans, char* text, char* end,
+                const SymbolTable& constants, IndexList indexes, PlanRecord& record) {
+  assert(may_learn_plan(ctx, plans, text));
   // What keeps an expression from a plan (a subscripted operand) stays for
   // the statement; an expression that is planned is found again by its place.
   if (!record.plannable) {

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "expr/place_map.h"
-#include "symbols/index_list.h"
-#include "symbols/symbol_table.h"
+#include "base/place_map.h"
+#include "tables/index_list.h"
+#include "tables/symbol_table.h"
 
-struct Context;
+struct Session;
 
 struct PlanStep {
   enum class Kind : uint8_t { kNumber, kIndex, kPart };
@@ -86,23 +86,23 @@ void clear_plans(ExpressionPlans& plans);
 
 // The plan learnt for the expression at `text` with these tables, if there
 // is one and it still holds, else null.
-const Plan* find_plan(Context& ctx, const char* text, const SymbolTable& constants,
-                      IndexList indexes);
+const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* text,
+                      const SymbolTable& constants, IndexList indexes);
 
 // The value of the expression by its plan: the same operands, folded in the
 // same order (a division by zero reports as the evaluator does).
-double run_plan(Context& ctx, const Plan& plan);
+double run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan);
 
 // True when the expression at `text` is worth recording: a place of the
 // statement that has no plan yet and was not found unplannable.
-bool may_learn_plan(const Context& ctx, const char* text);
+bool may_learn_plan(const Session& ctx, const ExpressionPlans& plans, const char* text);
 
 // Keeps the plan of a parenthesised part, recorded plannable, for the step
 // of the expression around it; the part's indexes join `outer`'s checks.
-uint32_t add_part_plan(Context& ctx, PlanRecord& part, PlanRecord& outer, IndexList indexes,
-                       const SymbolTable& constants);
+uint32_t add_part_plan(ExpressionPlans& plans, PlanRecord& part, PlanRecord& outer,
+                       IndexList indexes, const SymbolTable& constants);
 
 // Learns the plan of the expression evaluated from `text` to `end`, from its
 // record, or that it has none.
-void learn_plan(Context& ctx, char* text, char* end, const SymbolTable& constants,
-                IndexList indexes, PlanRecord& record);
+void learn_plan(const Session& ctx, ExpressionPlans& plans, char* text, char* end,
+                const SymbolTable& constants, IndexList indexes, PlanRecord& record);

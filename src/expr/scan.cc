@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "input/diagnostics.h"
+#include "base/diagnostics.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ bool is_closing(char c) { return c == ')' || c == ']' || c == '}'; }
 
 // Reports every bracket still open at the end of the text, the innermost
 // first and `open` last; each message shows the text from its bracket on.
-void report_unclosed(Context& ctx, char* open) {
+void report_unclosed(Session& ctx, char* open) {
   std::vector<char*> inner;
   for (char* p = open + 1; *p != '\0'; ++p) {
     if (is_opening(*p)) {
@@ -43,7 +43,7 @@ char* find_closing_bracket(char* open) {
   return nullptr;
 }
 
-char* match_bracket(Context& ctx, char* open) {
+char* match_bracket(Session& ctx, char* open) {
   char* close = find_closing_bracket(open);
   // The positions of the open brackets are gathered only when one is missing.
   if (close == nullptr) report_unclosed(ctx, open);
@@ -61,7 +61,7 @@ std::string_view take_token(char*& cursor, const CharSet& delimiters) {
   return token;
 }
 
-bool skip_name(Context& ctx, char*& cursor) {
+bool skip_name(Session& ctx, char*& cursor) {
   while (is_name_char(*cursor) && *cursor != ':') ++cursor;
   if (*cursor == '[') {
     char* close = match_bracket(ctx, cursor);
@@ -71,7 +71,7 @@ bool skip_name(Context& ctx, char*& cursor) {
   return true;
 }
 
-bool skip_index_expr(Context& ctx, char*& cursor) {
+bool skip_index_expr(Session& ctx, char*& cursor) {
   for (;;) {
     skip_blanks(cursor);
     char c = *cursor;

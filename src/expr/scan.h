@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-struct Context;
+struct Session;
 
 // A set of characters built from its literal. The terminator belongs to
 // every set, so a scan that stops at a member also stops at the end.
@@ -63,7 +63,7 @@ inline void skip_blanks(char*& cursor) {
 // The closing bracket that matches the opening one at `open` (any kind
 // closes any kind), or null after one "missing closing bracket" message per
 // bracket left open, the innermost first.
-char* match_bracket(Context& ctx, char* open);
+char* match_bracket(Session& ctx, char* open);
 
 // The same without messages: null when the bracket is not closed.
 char* find_closing_bracket(char* open);
@@ -76,10 +76,10 @@ std::string_view take_token(char*& cursor, const CharSet& delimiters);
 // Passes over a name and the subscript brackets right after it. A name ends
 // at ':' here, so that a range `i:n` splits at its colon. False after a
 // missing-bracket message.
-bool skip_name(Context& ctx, char*& cursor);
+bool skip_name(Session& ctx, char*& cursor);
 
 // Passes over operands and operators as the evaluator would read them,
 // without evaluating; stops on the first character after the expression
 // that is neither a blank nor an operator. False after a missing-bracket
 // message.
-bool skip_index_expr(Context& ctx, char*& cursor);
+bool skip_index_expr(Session& ctx, char*& cursor);

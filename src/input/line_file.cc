@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/context.h"
-#include "input/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/session.h"
 
 std::unique_ptr<LineFile> line_file_new(const char* name) {
   auto file = std::make_unique<LineFile>();
@@ -16,25 +16,16 @@ std::unique_ptr<LineFile> line_file_new(const char* name) {
   return file;
 }
 
-std::unique_ptr<LineFile> line_file_stdin(Context& ctx) {
+std::unique_ptr<LineFile> line_file_stdin(Session& ctx) {
   auto file = line_file_new(nullptr);
   file->stream = &ctx.stdin_stream;
   return file;
 }
 
-std::unique_ptr<LineFile> line_file_stdout(Context& ctx) {
+std::unique_ptr<LineFile> line_file_stdout(Session& ctx) {
   auto file = line_file_new(nullptr);
   file->out = &ctx.stdout_sink;
   return file;
-}
-
-const char* base_name(const char* path) {
-  if (path == nullptr) return nullptr;
-  const char* base = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '/' || *p == '\\') base = p + 1;
-  }
-  return base;
 }
 
 const char* display_name(const LineFile* file) {
@@ -74,7 +65,7 @@ const char* line_end(const char* p, const char* end) {
   return code4 != nullptr ? static_cast<const char*>(code4) : stop;
 }
 
-Read read_error(Context& ctx, const LineFile& file) {
+Read read_error(Session& ctx, const LineFile& file) {
   report_plain(ctx, "%s: %s: read error\n", ctx.program_name.c_str(), display_name(&file));
   return Read::kError;
 }
@@ -94,7 +85,7 @@ void line_file_load_text(LineFile& file, std::string text) {
   file.line_counter = 0;
 }
 
-Read read_line(Context& ctx, LineFile& file, std::string_view& line) {
+Read read_line(Session& ctx, LineFile& file, std::string_view& line) {
   if (file.stream == nullptr) {
     if (file.line_counter >= file.line_count) return Read::kEnd;
     const char* p = file.text.data() + file.next;
@@ -128,7 +119,7 @@ Read read_line(Context& ctx, LineFile& file, std::string_view& line) {
   return Read::kLine;
 }
 
-Read read_logical_line(Context& ctx, LineFile& file, std::string& buffer) {
+Read read_logical_line(Session& ctx, LineFile& file, std::string& buffer) {
   buffer.clear();
   for (;;) {
     std::string_view line;
@@ -176,7 +167,7 @@ bool read_whole(FILE* stream, size_t size_hint, std::string& text) {
 
 }  // namespace
 
-std::unique_ptr<LineFile> line_file_open(Context& ctx, const char* name, const char* mode) {
+std::unique_ptr<LineFile> line_file_open(Session& ctx, const char* name, const char* mode) {
   auto file = line_file_new(name);
   bool reading = mode[0] == 'r';
   FILE* stream = reading ? fopen(name, "r") : open_for_writing(name);

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "input/streams.h"
+#include "base/streams.h"
 
-struct Context;
+struct Session;
 
 struct LineFile {
   InputStream* stream = nullptr;          // a live stream; null for a loaded file
@@ -33,12 +33,12 @@ struct LineFile {
 enum class Read { kLine, kEnd, kError };
 
 std::unique_ptr<LineFile> line_file_new(const char* name);
-std::unique_ptr<LineFile> line_file_stdin(Context& ctx);
-std::unique_ptr<LineFile> line_file_stdout(Context& ctx);
+std::unique_ptr<LineFile> line_file_stdin(Session& ctx);
+std::unique_ptr<LineFile> line_file_stdout(Session& ctx);
 
 // Mode "r" loads the file whole; any other mode creates or empties it for
 // writing. Null after a message on failure.
-std::unique_ptr<LineFile> line_file_open(Context& ctx, const char* name, const char* mode);
+std::unique_ptr<LineFile> line_file_open(Session& ctx, const char* name, const char* mode);
 
 // A file's bytes as a loaded file, its lines handed out from memory.
 void line_file_load_text(LineFile& file, std::string text);
@@ -46,15 +46,12 @@ void line_file_load_text(LineFile& file, std::string text);
 // The next physical line, its line end turned into one carriage return; a
 // NUL byte ends its text (the line end goes with it). `line` stays valid,
 // and NUL-terminated, until the next read of the file.
-Read read_line(Context& ctx, LineFile& file, std::string_view& line);
+Read read_line(Session& ctx, LineFile& file, std::string_view& line);
 
 // The next statement line into `buffer`: physical lines ending in '\' or '_'
 // joined, trailing blanks dropped. kEnd at the end of the input: the
 // characters gathered from continued lines are then dropped.
-Read read_logical_line(Context& ctx, LineFile& file, std::string& buffer);
-
-// The part of `path` after its last '/' or '\'; null for null.
-const char* base_name(const char* path);
+Read read_logical_line(Session& ctx, LineFile& file, std::string& buffer);
 
 // True when `name` names the very file that `file` was opened on (same
 // device and inode), whatever the spelling.

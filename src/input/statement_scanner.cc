@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "driver/context.h"
+#include "base/diagnostics.h"
 #include "expr/scan.h"
-#include "input/diagnostics.h"
+#include "input/input_state.h"
 
 int lookup_keyword(std::string_view word, std::span<const Keyword> table, size_t& position) {
   for (size_t i = table.size(); i > 0; --i) {
@@ -41,11 +41,11 @@ size_t nesting_depth(const char* text) {
 
 }  // namespace
 
-Read next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword) {
+Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyword) {
   std::string& buffer = ctx.line_buffer;
   for (;;) {
     if (Read got = read_logical_line(ctx, *ctx.model_input, buffer); got != Read::kLine) return got;
-    clear_plans(ctx.plans);  // they describe the text that was in the buffer
+    if (ctx.forget_statement) ctx.forget_statement();  // the caches knew the text that was there
     char* line = buffer.data();
     char* p = line;
     skip_blanks(p);

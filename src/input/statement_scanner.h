@@ -8,7 +8,7 @@
 
 #include "input/line_file.h"
 
-struct Context;
+struct InputState;
 
 // Section codes; 0 before the first keyword of a model. Code 3 is unused.
 enum Section : int {
@@ -48,7 +48,7 @@ inline constexpr size_t kMaxNesting = 10000;
 // one); `section` changes when it begins with a keyword. kEnd at the end of
 // the input; kError after a message (a read error, or a statement nested
 // too deeply).
-Read next_statement(Context& ctx, char*& cursor, int& section, bool& has_keyword);
+Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyword);
 
 // True when the text holds only blanks, or blanks and a '#' comment.
 bool rest_is_empty(const char* text);

@@ -1,12 +1,11 @@
 #include "output/expander.h"
 
-#include "driver/context.h"
+#include "base/diagnostics.h"
 #include "expr/evaluator.h"
 #include "expr/scan.h"
-#include "expr/symbol_name.h"
-#include "input/diagnostics.h"
 #include "input/statement_scanner.h"
 #include "output/name_cache.h"
+#include "output/output_state.h"
 #include "output/term_writer.h"
 #include "symbols/index_groups.h"
 
@@ -20,11 +19,11 @@ constexpr Keyword kExpressionKeywords[] = {
 
 constexpr CharSet kOperatorChars{"+-*/=<>;"};
 
-IndexList current_list(Context& ctx) { return whole_list(ctx.expander.current); }
+IndexList current_list(OutputState& ctx) { return whole_list(ctx.expander.current); }
 
 // Operators of a body wait until an item follows them in that body; at the
 // statement level they go to the writer at once.
-void queue_operator(Context& ctx, char op) {
+void queue_operator(OutputState& ctx, char op) {
   if (ctx.expander.depth == 0) {
     put_operator(ctx, op);
   } else {
@@ -33,7 +32,7 @@ void queue_operator(Context& ctx, char op) {
 }
 
 // An item is about to be written: every operator waiting before it goes first.
-void release_queued(Context& ctx) {
+void release_queued(OutputState& ctx) {
   std::vector<char>& queued = ctx.expander.queued;
   for (char op : queued) put_operator(ctx, op);
   queued.clear();
@@ -58,7 +57,7 @@ char take_operator(char*& cursor) {
 
 // The entries that the name just read at `site` names. Where a grid alone
 // can hold them, the subscripts' values find the entry without the name.
-Found lookup_constant(Context& ctx, NameSite& site, std::string_view flat) {
+Found lookup_constant(OutputState& ctx, NameSite& site, std::string_view flat) {
   if (!site.maybe_constant) return Found{};
   if (site.constant_grid >= 0 && ctx.name_cache.has_values) {
     return find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
@@ -66,7 +65,7 @@ Found lookup_constant(Context& ctx, NameSite& site, std::string_view flat) {
   return find_symbol(ctx.constants, flat, site.constant_hint);
 }
 
-Found lookup_variable(Context& ctx, NameSite& site, std::string_view flat) {
+Found lookup_variable(OutputState& ctx, NameSite& site, std::string_view flat) {
   if (site.variable_grid >= 0 && ctx.name_cache.has_values) {
     return find_in_grid(ctx.variables, site.variable_grid, ctx.name_cache.values);
   }
@@ -79,13 +78,14 @@ struct Recording {
   bool simple = true;  // only names and operators so far
 };
 
-void write_any_site(Context& ctx, NameSite& site, std::string_view flat);
+void write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
 
 // Writes the name just read at `site` (its flat name `flat`, if it was
 // built): literal text, a constant, a bound index or a variable. The names
 // that a grid alone holds, met once per output term, are settled here; the
 // rest go the whole way.
-[[gnu::always_inline]] inline void write_site(Context& ctx, NameSite& site, std::string_view flat) {
+[[gnu::always_inline]] inline void write_site(OutputState& ctx, NameSite& site,
+                                              std::string_view flat) {
   release_queued(ctx);
   if (site.direct && ctx.name_cache.has_values) {
     if (site.always_declared && !site.maybe_constant) {
@@ -104,7 +104,7 @@ void write_any_site(Context& ctx, NameSite& site, std::string_view flat);
   write_any_site(ctx, site, flat);
 }
 
-[[gnu::noinline]] void write_any_site(Context& ctx, NameSite& site, std::string_view flat) {
+[[gnu::noinline]] void write_any_site(OutputState& ctx, NameSite& site, std::string_view flat) {
   switch (site.kind) {
     case NameSite::Kind::kNumber:
       // A plain number of the text may fold with a neighbouring number.
@@ -126,7 +126,7 @@ void write_any_site(Context& ctx, NameSite& site, std::string_view flat);
       } else {
         ScratchName scratch(ctx.names);
         if (site.direct && ctx.name_cache.has_values) {
-          flat = direct_flat_name(ctx, site, scratch.text());
+          flat = direct_flat_name(ctx.name_cache, site, scratch.text());
         }
         if (!ctx.quiet && !lookup_variable(ctx, site, flat)) {
           report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
@@ -139,10 +139,11 @@ void write_any_site(Context& ctx, NameSite& site, std::string_view flat);
 }
 
 // A name at the cursor.
-bool expand_name(Context& ctx, char*& cursor, bool& written, Recording* recording) {
+bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* recording) {
   ScratchName scratch(ctx.names);
   std::string_view flat;
-  NameSite* site = read_name_at(ctx, cursor, scratch.text(), flat);
+  NameSite* site =
+      read_name_at(ctx, ctx.name_cache, ctx.expander.current, cursor, scratch.text(), flat);
   if (site == nullptr) return false;
   if (recording != nullptr) {
     if (site == &ctx.name_cache.passing) {
@@ -157,10 +158,10 @@ bool expand_name(Context& ctx, char*& cursor, bool& written, Recording* recordin
   return true;
 }
 
-bool expand_items(Context& ctx, char*& cursor, bool& written, Recording* recording);
+bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* recording);
 
 // The items of a recorded body, in the order the text gave them.
-bool replay_body(Context& ctx, const BodyRecord& record, bool& written) {
+bool replay_body(OutputState& ctx, const BodyRecord& record, bool& written) {
   const BodyItem* items = ctx.expander.body_items.data() + record.first_item;
   for (uint32_t i = 0, count = record.item_count; i < count; ++i) {
     if (items[i].op != 0) {
@@ -170,13 +171,14 @@ bool replay_body(Context& ctx, const BodyRecord& record, bool& written) {
     NameSite& site = ctx.name_cache.sites[items[i].site];
     written = true;
     if (site.direct) {  // its name is not needed to know what it is
-      if (!read_subscript_values(ctx, site)) return false;
+      if (!read_subscript_values(ctx, ctx.name_cache, ctx.expander.current, site)) return false;
       write_site(ctx, site, {});
       continue;
     }
     ScratchName scratch(ctx.names);
     std::string_view flat;
-    if (!reread_name(ctx, site, scratch.text(), flat)) return false;
+    if (!reread_name(ctx, ctx.name_cache, ctx.expander.current, site, scratch.text(), flat))
+      return false;
     write_site(ctx, site, flat);
   }
   return true;
@@ -184,7 +186,7 @@ bool replay_body(Context& ctx, const BodyRecord& record, bool& written) {
 
 // A body from its record or, the first time, from its text while it is
 // recorded.
-bool run_body(Context& ctx, char* body, bool& written) {
+bool run_body(OutputState& ctx, char* body, bool& written) {
   ExpanderState& state = ctx.expander;
   int32_t known = state.body_places.get(ctx.line_buffer, body);
   if (known > 0) return replay_body(ctx, state.bodies[static_cast<size_t>(known - 1)], written);
@@ -208,7 +210,8 @@ bool run_body(Context& ctx, char* body, bool& written) {
 // Expands the body of a construct, the text from `body` to the cut at its
 // closing bracket. A body that wrote nothing leaves no operator behind.
 // `record`, when given, is the body's record.
-bool expand_body(Context& ctx, char* body, bool& body_written, const BodyRecord* record = nullptr) {
+bool expand_body(OutputState& ctx, char* body, bool& body_written,
+                 const BodyRecord* record = nullptr) {
   ExpanderState& state = ctx.expander;
   size_t base = state.queued.size();
   ++state.depth;
@@ -225,7 +228,7 @@ bool expand_body(Context& ctx, char* body, bool& body_written, const BodyRecord*
 }
 
 // ( expression )
-bool expand_parenthesised(Context& ctx, char*& cursor, bool& written) {
+bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
   char* close = match_bracket(ctx, cursor);
   if (close == nullptr) return false;
   double value;
@@ -242,7 +245,7 @@ bool expand_parenthesised(Context& ctx, char*& cursor, bool& written) {
 }
 
 // The opening bracket of a construct, cut at its match. Null after a message.
-char* open_construct(Context& ctx, char*& cursor, const char* start) {
+char* open_construct(OutputState& ctx, char*& cursor, const char* start) {
   skip_blanks(cursor);
   if (*cursor != '(') {
     report(ctx, "%s: expected '('\n", start);
@@ -252,7 +255,7 @@ char* open_construct(Context& ctx, char*& cursor, const char* start) {
 }
 
 // If(condition; body)
-bool expand_if(Context& ctx, char*& cursor, const char* start, bool& written) {
+bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written) {
   char* close = open_construct(ctx, cursor, start);
   if (close == nullptr) return false;
   {
@@ -287,7 +290,7 @@ bool fixed_ranges(const IndexStack& list, size_t n) {
 
 // Sum([list]; body) and ForAll([list]; body): the body once per combination,
 // each that wrote something followed by the separator.
-bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char separator,
+bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char separator,
                         bool& written) {
   char* close = open_construct(ctx, cursor, start);
   if (close == nullptr) return false;
@@ -344,9 +347,10 @@ bool expand_enumeration(Context& ctx, char*& cursor, const char* start, char sep
 }
 
 // A word: a keyword of the expression language, or the start of a name.
-bool expand_word(Context& ctx, char*& cursor, const char* start, bool& written,
+bool expand_word(OutputState& ctx, char*& cursor, const char* start, bool& written,
                  Recording* recording) {
-  if (is_known_name(ctx, cursor)) return expand_name(ctx, cursor, written, recording);
+  if (is_known_name(ctx, ctx.name_cache, cursor))
+    return expand_name(ctx, cursor, written, recording);
   char* end = cursor;
   while (!kWordDelimiters.contains(*end)) ++end;
   size_t position;
@@ -368,7 +372,7 @@ bool expand_word(Context& ctx, char*& cursor, const char* start, bool& written,
   }
 }
 
-bool expand_items(Context& ctx, char*& cursor, bool& written, Recording* recording) {
+bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* recording) {
   const char* start = cursor;  // the expected-bracket messages show the text from here
   for (;;) {
     skip_blanks(cursor);
@@ -392,12 +396,6 @@ bool expand_items(Context& ctx, char*& cursor, bool& written, Recording* recordi
 
 }  // namespace
 
-void clear_body_records(ExpanderState& state) {
-  state.body_places.clear();
-  state.bodies.clear();
-  state.body_items.clear();
-}
-
-bool expand_statement(Context& ctx, char*& cursor, bool& written) {
+bool expand_statement(OutputState& ctx, char*& cursor, bool& written) {
   return expand_items(ctx, cursor, written, nullptr);
 }

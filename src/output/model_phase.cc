@@ -1,12 +1,12 @@
 #include "output/model_phase.h"
 
-#include "driver/context.h"
 #include "input/statement_scanner.h"
 #include "output/expander.h"
 #include "output/name_cache.h"
+#include "output/output_state.h"
 #include "output/term_writer.h"
 
-bool model_phase(Context& ctx, char* cursor, int section) {
+bool model_phase(OutputState& ctx, char* cursor, int section) {
   hash_symbols(ctx.constants, ctx.tables_hashed);
   hash_symbols(ctx.variables, ctx.tables_hashed);
   if (cursor == nullptr) return true;
@@ -16,8 +16,6 @@ bool model_phase(Context& ctx, char* cursor, int section) {
     if (expands && !rest_is_empty(cursor)) {
       if (section == kMaximise) write_objective_prefix(ctx, "max: ");
       if (section == kMinimise) write_objective_prefix(ctx, "min: ");
-      clear_name_cache(ctx.name_cache);
-      clear_body_records(ctx.expander);
       if (!expand_statement(ctx, cursor, written)) return false;
     }
     if (written) put_operator(ctx, ';');

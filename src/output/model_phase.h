@@ -2,9 +2,9 @@
 // statement of `max:`, `min:` and `s.t.` expanded into the lp model.
 #pragma once
 
-struct Context;
+struct OutputState;
 
 // Starts on the statement the declarations phase ended on (none when the
 // model ended before any objective: nothing is written then). False after a
 // failed expansion.
-bool model_phase(Context& ctx, char* cursor, int section);
+bool model_phase(OutputState& ctx, char* cursor, int section);

@@ -2,21 +2,19 @@
 
 #include <cstring>
 
-#include "driver/context.h"
+#include "base/numbers.h"
 #include "expr/evaluator.h"
-#include "expr/numbers.h"
+#include "expr/expr_state.h"
 #include "expr/scan.h"
 
 namespace {
 
 constexpr CharSet kLiteralStart{".0123456789"};
 
-IndexList current_list(Context& ctx) { return whole_list(ctx.expander.current); }
-
 // A subscript whose value cannot change from one combination to the next
 // (a number, or a constant: the tables are complete in the model phase), or
 // that is a bound index by itself, needs no evaluation.
-SubscriptPart learn_part(Context& ctx, const SubscriptSpan& span) {
+SubscriptPart learn_part(ExprState& ctx, const IndexStack& current, const SubscriptSpan& span) {
   SubscriptPart part{SubscriptPart::Kind::kExpression, 0, 0, span.begin};
   char* p = span.begin;
   if (starts_number(*p)) {
@@ -39,10 +37,10 @@ SubscriptPart learn_part(Context& ctx, const SubscriptSpan& span) {
   if (Found constant = find_symbol(ctx.constants, token); constant && constant.has_value) {
     part.kind = SubscriptPart::Kind::kFixed;
     part.value = to_index_int(constant.value);
-  } else if (const IndexVar* index = find_index(current_list(ctx), token);
+  } else if (const IndexVar* index = find_index(whole_list(current), token);
              index != nullptr && index->bound) {
     part.kind = SubscriptPart::Kind::kIndex;
-    part.entry = static_cast<uint32_t>(index - ctx.expander.current.data());
+    part.entry = static_cast<uint32_t>(index - current.data());
   }
   return part;
 }
@@ -50,13 +48,14 @@ SubscriptPart learn_part(Context& ctx, const SubscriptSpan& span) {
 // True when every name with these subscripts is an entry of the grid: each
 // subscript is a number in the grid's range or an index whose range is
 // fixed, not negative and within it.
-bool grid_holds_all(const Context& ctx, int grid, const SubscriptPart* parts, size_t count) {
+bool grid_holds_all(const ExprState& ctx, const IndexStack& current, int grid,
+                    const SubscriptPart* parts, size_t count) {
   for (size_t d = 0; d < count; ++d) {
     int low, high;
     if (parts[d].kind == SubscriptPart::Kind::kFixed) {
       low = high = parts[d].value;
     } else if (parts[d].kind == SubscriptPart::Kind::kIndex) {
-      const IndexVar& index = ctx.expander.current[parts[d].entry];
+      const IndexVar& index = current[parts[d].entry];
       if (!index.fixed || index.low < 0) return false;
       low = index.low;
       high = index.high;
@@ -70,8 +69,8 @@ bool grid_holds_all(const Context& ctx, int grid, const SubscriptPart* parts, si
 
 // What the name read from `start` to `end` is; its subscripts are learnt
 // only when the site is kept.
-NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
-  NameCache& cache = ctx.name_cache;
+NameSite learn_site(ExprState& ctx, NameCache& cache, const IndexStack& current, char* start,
+                    char* end, bool keep) {
   NameSite site{};
   site.end = end;
   char* p = start;
@@ -79,7 +78,8 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
   site.first_part = static_cast<uint32_t>(cache.parts.size());
   site.part_count = static_cast<uint32_t>(cache.spans.size());
   if (keep) {
-    for (const SubscriptSpan& span : cache.spans) cache.parts.push_back(learn_part(ctx, span));
+    for (const SubscriptSpan& span : cache.spans)
+      cache.parts.push_back(learn_part(ctx, current, span));
   }
   // The flat name's first character decides whether it is literal text;
   // the terminator counts as one of the literal characters.
@@ -89,7 +89,7 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
   // this place is read, so what cannot match now never will.
   site.maybe_constant = !keep || may_hold_names_of(ctx.constants, site.base);
   site.maybe_index = !keep;
-  for (const IndexVar& index : ctx.expander.current) {
+  for (const IndexVar& index : current) {
     std::string_view name = index.name;
     if (name.substr(0, site.base.size()) == site.base &&
         (name.size() == site.base.size() || name[site.base.size()] == '_')) {
@@ -116,68 +116,67 @@ NameSite learn_site(Context& ctx, char* start, char* end, bool keep) {
                 (site.constant_grid >= 0 || site.variable_grid >= 0) && !site.maybe_index &&
                 (site.constant_grid >= 0 || !site.maybe_constant);
   site.always_declared = site.direct && site.variable_grid >= 0 &&
-                         grid_holds_all(ctx, site.variable_grid,
+                         grid_holds_all(ctx, current, site.variable_grid,
                                         cache.parts.data() + site.first_part, site.part_count);
   return site;
 }
 
 // A subscript that is an expression, evaluated again; kept out of the way
 // of the subscripts that need no evaluation.
-[[gnu::noinline]] bool expression_value(Context& ctx, const SubscriptPart& part, int& value) {
+[[gnu::noinline]] bool expression_value(ExprState& ctx, const IndexStack& current,
+                                        const SubscriptPart& part, int& value) {
   char* text = part.text;
   double v;
-  if (!eval_expr(ctx, text, ctx.constants, current_list(ctx), v)) return false;
+  if (!eval_expr(ctx, text, ctx.constants, whole_list(current), v)) return false;
   value = to_index_int(v);
   return true;
 }
 
 // The value of a subscript that is a number or an index.
-int unevaluated_value(const Context& ctx, const SubscriptPart& part) {
+int unevaluated_value(const IndexStack& current, const SubscriptPart& part) {
   // An index's value is rounded like any subscript value: -2 gives -1; a
   // value that is not negative stays as it is.
-  return part.kind == SubscriptPart::Kind::kFixed
-             ? part.value
-             : to_index_int(ctx.expander.current[part.entry].value);
+  return part.kind == SubscriptPart::Kind::kFixed ? part.value
+                                                  : to_index_int(current[part.entry].value);
 }
 
 // The value of one subscript in the current combination; false after the
 // evaluator's message.
-bool part_value(Context& ctx, const SubscriptPart& part, int& value) {
-  if (part.kind == SubscriptPart::Kind::kExpression) return expression_value(ctx, part, value);
-  value = unevaluated_value(ctx, part);
+bool part_value(ExprState& ctx, const IndexStack& current, const SubscriptPart& part, int& value) {
+  if (part.kind == SubscriptPart::Kind::kExpression)
+    return expression_value(ctx, current, part, value);
+  value = unevaluated_value(current, part);
   return true;
 }
 
 // The subscript values from the one at `first` on, into `values`.
-[[gnu::noinline]] bool read_values_from(Context& ctx, const NameSite& site, uint32_t first) {
-  NameCache& cache = ctx.name_cache;
+[[gnu::noinline]] bool read_values_from(ExprState& ctx, NameCache& cache, const IndexStack& current,
+                                        const NameSite& site, uint32_t first) {
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
   for (uint32_t i = first; i < site.part_count; ++i) {
-    if (!part_value(ctx, parts[i], cache.values[i])) return false;
+    if (!part_value(ctx, current, parts[i], cache.values[i])) return false;
   }
   return true;
 }
 
-bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
-            std::string_view& flat) {
-  NameCache& cache = ctx.name_cache;
+bool replay(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSite& site,
+            char*& cursor, std::string& scratch, std::string_view& flat) {
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
   cache.has_values = site.constant_grid >= 0 || site.variable_grid >= 0;
   if (site.direct) {
-    if (!read_subscript_values(ctx, site)) return false;
+    if (!read_subscript_values(ctx, cache, current, site)) return false;
     flat = {};
   } else if (site.fits) {
     size_t n = site.base.size();
     for (uint32_t i = 0; i < site.part_count; ++i) {
       int value;
-      if (!part_value(ctx, parts[i], value)) return false;
+      if (!part_value(ctx, current, parts[i], value)) return false;
       if (cache.has_values) cache.values[i] = value;
-      if (parts[i].kind == SubscriptPart::Kind::kIndex &&
-          ctx.expander.current[parts[i].entry].value >= 0) {
+      if (parts[i].kind == SubscriptPart::Kind::kIndex && current[parts[i].entry].value >= 0) {
         // A subscript of an index whose value is not negative is that value:
         // the index's own suffix serves. A fixed-size copy: the text has
         // room for a whole suffix buffer.
-        const IndexVar& index = ctx.expander.current[parts[i].entry];
+        const IndexVar& index = current[parts[i].entry];
         size_t size = index_suffix(index).size();
         memcpy(site.text + n, index.suffix, kSuffixSize);
         n += size;
@@ -190,7 +189,7 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
     scratch.assign(site.base);
     for (uint32_t i = 0; i < site.part_count; ++i) {
       int value;
-      if (!part_value(ctx, parts[i], value)) return false;
+      if (!part_value(ctx, current, parts[i], value)) return false;
       if (cache.has_values) cache.values[i] = value;
       add_index_suffix(scratch, value);
     }
@@ -202,27 +201,29 @@ bool replay(Context& ctx, NameSite& site, char*& cursor, std::string& scratch,
 
 }  // namespace
 
-bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string_view& flat) {
+bool reread_name(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSite& site,
+                 std::string& scratch, std::string_view& flat) {
   char* end;
-  return replay(ctx, site, end, scratch, flat);
+  return replay(ctx, cache, current, site, end, scratch, flat);
 }
 
-bool read_subscript_values(Context& ctx, const NameSite& site) {
-  NameCache& cache = ctx.name_cache;
+bool read_subscript_values(ExprState& ctx, NameCache& cache, const IndexStack& current,
+                           const NameSite& site) {
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
   cache.has_values = true;
   // Numbers and indexes, the subscripts of nearly every name, need no call.
   for (uint32_t i = 0; i < site.part_count; ++i) {
-    if (parts[i].kind == SubscriptPart::Kind::kExpression) return read_values_from(ctx, site, i);
-    cache.values[i] = unevaluated_value(ctx, parts[i]);
+    if (parts[i].kind == SubscriptPart::Kind::kExpression)
+      return read_values_from(ctx, cache, current, site, i);
+    cache.values[i] = unevaluated_value(current, parts[i]);
   }
   return true;
 }
 
-std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch) {
+std::string_view direct_flat_name(const NameCache& cache, const NameSite& site,
+                                  std::string& scratch) {
   scratch.assign(site.base);
-  for (uint32_t i = 0; i < site.part_count; ++i)
-    add_index_suffix(scratch, ctx.name_cache.values[i]);
+  for (uint32_t i = 0; i < site.part_count; ++i) add_index_suffix(scratch, cache.values[i]);
   return scratch;
 }
 
@@ -232,30 +233,30 @@ void clear_name_cache(NameCache& cache) {
   cache.parts.clear();
 }
 
-bool is_known_name(const Context& ctx, const char* cursor) {
-  return ctx.name_cache.places.get(ctx.line_buffer, cursor) != 0;
+bool is_known_name(const ExprState& ctx, const NameCache& cache, const char* cursor) {
+  return cache.places.get(ctx.line_buffer, cursor) != 0;
 }
 
-NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::string_view& flat) {
-  NameCache& cache = ctx.name_cache;
+NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& current, char*& cursor,
+                       std::string& scratch, std::string_view& flat) {
   // Only places of the statement buffer are remembered.
   bool keep = !ctx.plain && PlaceMap::contains(ctx.line_buffer, cursor);
   if (int32_t known = cache.places.get(ctx.line_buffer, cursor); known != 0) {
     NameSite& site = cache.sites[static_cast<size_t>(known - 1)];
-    return replay(ctx, site, cursor, scratch, flat) ? &site : nullptr;
+    return replay(ctx, cache, current, site, cursor, scratch, flat) ? &site : nullptr;
   }
   char* start = cursor;
   cache.has_values = false;
   cache.spans.clear();
-  if (!read_symbol_name(ctx, cursor, ctx.constants, current_list(ctx), scratch, &cache.spans)) {
+  if (!read_symbol_name(ctx, cursor, ctx.constants, whole_list(current), scratch, &cache.spans)) {
     return nullptr;
   }
   flat = scratch;
   if (!keep) {
-    cache.passing = learn_site(ctx, start, cursor, false);
+    cache.passing = learn_site(ctx, cache, current, start, cursor, false);
     return &cache.passing;
   }
-  cache.sites.push_back(learn_site(ctx, start, cursor, true));
+  cache.sites.push_back(learn_site(ctx, cache, current, start, cursor, true));
   cache.places.set(ctx.line_buffer, start, static_cast<int32_t>(cache.sites.size()));
   return &cache.sites.back();
 }

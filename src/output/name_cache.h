@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "expr/numbers.h"
-#include "expr/place_map.h"
-#include "expr/symbol_name.h"
-#include "symbols/symbol_table.h"
+#include "base/numbers.h"
+#include "base/place_map.h"
+#include "expr/evaluator.h"
+#include "tables/symbol_table.h"
 
-struct Context;
+struct ExprState;
 
 struct SubscriptPart {
   enum class Kind : uint8_t { kFixed, kIndex, kExpression };
@@ -69,19 +69,23 @@ void clear_name_cache(NameCache& cache);
 
 // True when a name was read at the cursor before: the word there is no
 // keyword.
-bool is_known_name(const Context& ctx, const char* cursor);
+bool is_known_name(const ExprState& ctx, const NameCache& cache, const char* cursor);
 
 // Reads the name at the cursor, from what was learnt about its place or,
 // the first time, from its text; `flat` receives the flat name, which stays
 // valid until the next read (`scratch` may hold it). Null after a message.
-NameSite* read_name_at(Context& ctx, char*& cursor, std::string& scratch, std::string_view& flat);
+NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& current, char*& cursor,
+                       std::string& scratch, std::string_view& flat);
 
 // Reads the name of `site` again, as read_name_at does at its place.
-bool reread_name(Context& ctx, NameSite& site, std::string& scratch, std::string_view& flat);
+bool reread_name(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSite& site,
+                 std::string& scratch, std::string_view& flat);
 
 // The subscript values of a direct site's name in this combination, into
 // `values`; its flat name is left unbuilt. False after the evaluator's message.
-bool read_subscript_values(Context& ctx, const NameSite& site);
+bool read_subscript_values(ExprState& ctx, NameCache& cache, const IndexStack& current,
+                           const NameSite& site);
 
 // The flat name of a direct site just read, built from its subscript values.
-std::string_view direct_flat_name(Context& ctx, const NameSite& site, std::string& scratch);
+std::string_view direct_flat_name(const NameCache& cache, const NameSite& site,
+                                  std::string& scratch);

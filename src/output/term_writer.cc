@@ -2,20 +2,20 @@
 
 #include <cstring>
 
-#include "driver/context.h"
+#include "base/numbers.h"
 #include "expr/arithmetic.h"
-#include "expr/numbers.h"
+#include "output/output_state.h"
 
 namespace {
 
-OutputSink& sink(Context& ctx) { return *ctx.model_output->out; }
+OutputSink& sink(OutputState& ctx) { return *ctx.model_output->out; }
 
 bool is_relation(char op) {
   return op == '<' || op == '>' || op == '=' || op == kLessEqual || op == kGreaterEqual;
 }
 
 // A '+' or ';' is followed by a line break; nothing else is.
-void write_operator(Context& ctx, char op) {
+void write_operator(OutputState& ctx, char op) {
   OutputSink& out = sink(ctx);
   switch (op) {
     case '+':
@@ -33,7 +33,7 @@ void write_operator(Context& ctx, char op) {
   ctx.writer.after_number = false;
 }
 
-void flush_operator(Context& ctx) {
+void flush_operator(OutputState& ctx) {
   TermWriter& w = ctx.writer;
   if (w.pending_op == 0) return;
   write_operator(ctx, w.pending_op);
@@ -43,7 +43,7 @@ void flush_operator(Context& ctx) {
 // Writes the pending operator and the pending number, if a number waits. A
 // negative number brings its own sign: the '+' before it becomes a line
 // break, and a '-' before it becomes a '+' before its absolute value.
-void flush_number(Context& ctx) {
+void flush_number(OutputState& ctx) {
   TermWriter& w = ctx.writer;
   if (!w.has_number) return;
   double v = w.number;
@@ -67,7 +67,7 @@ void flush_number(Context& ctx) {
 
 // Folds `v` into the pending number: through the deferred '*' or '/', or,
 // when the two met with no operator between them, as their product.
-void fold(Context& ctx, double v) {
+void fold(OutputState& ctx, double v) {
   TermWriter& w = ctx.writer;
   if (!w.has_deferred) {
     w.number *= v;
@@ -82,13 +82,13 @@ void fold(Context& ctx, double v) {
 
 // A name written right after a number must not read as its exponent or as
 // more of its digits.
-void separate_from_number(Context& ctx, char first) {
+void separate_from_number(OutputState& ctx, char first) {
   if (ctx.writer.after_number && strchr("0123456789.eE", first) != nullptr) sink(ctx).put(' ');
 }
 
 }  // namespace
 
-void put_operator(Context& ctx, char op) {
+void put_operator(OutputState& ctx, char op) {
   TermWriter& w = ctx.writer;
   if ((op == '*' || op == '/') && w.has_number) {
     w.has_deferred = 1;
@@ -116,7 +116,7 @@ void put_operator(Context& ctx, char op) {
   w.pending_op = op;
 }
 
-void put_number(Context& ctx, double value) {
+void put_number(OutputState& ctx, double value) {
   TermWriter& w = ctx.writer;
   if (w.has_number) {
     fold(ctx, value);
@@ -127,7 +127,7 @@ void put_number(Context& ctx, double value) {
   w.literal = false;
 }
 
-void put_literal(Context& ctx, std::string_view text, double value) {
+void put_literal(OutputState& ctx, std::string_view text, double value) {
   TermWriter& w = ctx.writer;
   if (w.has_number) {
     fold(ctx, value);
@@ -139,7 +139,7 @@ void put_literal(Context& ctx, std::string_view text, double value) {
   w.literal_text.assign(text);
 }
 
-void flush_pending(Context& ctx) {
+void flush_pending(OutputState& ctx) {
   TermWriter& w = ctx.writer;
   flush_number(ctx);
   if (w.has_deferred) {
@@ -149,7 +149,7 @@ void flush_pending(Context& ctx) {
   flush_operator(ctx);
 }
 
-void write_text(Context& ctx, std::string_view text) {
+void write_text(OutputState& ctx, std::string_view text) {
   flush_pending(ctx);
   if (text.empty()) return;
   separate_from_number(ctx, text[0]);
@@ -160,7 +160,7 @@ void write_text(Context& ctx, std::string_view text) {
 namespace {
 
 // A name too long to be formatted in place: built first, then written.
-[[gnu::noinline]] void write_long_name(Context& ctx, std::string_view base, const int* values,
+[[gnu::noinline]] void write_long_name(OutputState& ctx, std::string_view base, const int* values,
                                        size_t count) {
   std::string name(base);
   char suffix[kSuffixSize];
@@ -170,7 +170,7 @@ namespace {
 
 }  // namespace
 
-void write_name(Context& ctx, std::string_view base, const int* values, size_t count,
+void write_name(OutputState& ctx, std::string_view base, const int* values, size_t count,
                 SuffixMemo* memos) {
   size_t longest = base.size() + count * kSuffixSize;
   if (longest > OutputSink::kRoom) {
@@ -187,7 +187,7 @@ void write_name(Context& ctx, std::string_view base, const int* values, size_t c
   ctx.writer.after_number = false;
 }
 
-void write_objective_prefix(Context& ctx, std::string_view prefix) {
+void write_objective_prefix(OutputState& ctx, std::string_view prefix) {
   flush_pending(ctx);
   sink(ctx).write(prefix);
   ctx.writer.after_number = false;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "expr/numbers.h"
+#include "base/numbers.h"
 
-struct Context;
+struct OutputState;
 
 // Relations of two characters, held as one operator.
 inline constexpr char kLessEqual = 'l';     // written "<="
@@ -28,29 +28,29 @@ struct TermWriter {
 
 // Queues an operator: one of "+-*/=<>;,", a blank, kLessEqual or
 // kGreaterEqual. A '*' or '/' right after a number is deferred for folding.
-void put_operator(Context& ctx, char op);
+void put_operator(OutputState& ctx, char op);
 
 // Queues a computed number; one that meets a pending number is folded into
 // it (through a deferred '*' or '/', else as a product).
-void put_number(Context& ctx, double value);
+void put_number(OutputState& ctx, double value);
 
 // Queues a number written in the text, such as `2.5`, with its value: it is
 // written as it stands unless it folds with another number.
-void put_literal(Context& ctx, std::string_view text, double value);
+void put_literal(OutputState& ctx, std::string_view text, double value);
 
 // Writes what is held back, then the text.
-void write_text(Context& ctx, std::string_view text);
+void write_text(OutputState& ctx, std::string_view text);
 
 // Writes what is held back, then the flat name of `base` with the
 // subscripts `values`, formatted straight into the output; `memos` (one per
 // subscript) keep the suffixes of values that stay.
-void write_name(Context& ctx, std::string_view base, const int* values, size_t count,
+void write_name(OutputState& ctx, std::string_view base, const int* values, size_t count,
                 SuffixMemo* memos);
 
 // Writes everything held back: the pending number (after its operator) and
 // a deferred operator, then the pending operator.
-void flush_pending(Context& ctx);
+void flush_pending(OutputState& ctx);
 
 // Writes what is held back, then an objective prefix ("max: ") straight to
 // the model output.
-void write_objective_prefix(Context& ctx, std::string_view prefix);
+void write_objective_prefix(OutputState& ctx, std::string_view prefix);

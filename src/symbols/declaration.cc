@@ -2,11 +2,10 @@
 
 #include <optional>
 
-#include "driver/context.h"
+#include "base/diagnostics.h"
 #include "expr/evaluator.h"
+#include "expr/expr_state.h"
 #include "expr/scan.h"
-#include "expr/symbol_name.h"
-#include "input/diagnostics.h"
 #include "symbols/index_groups.h"
 
 namespace {
@@ -14,7 +13,7 @@ namespace {
 constexpr CharSet kDeclaredNameDelimiters{"=[;#"};
 
 // name [= expression]
-bool plain_declaration(Context& ctx, char*& cursor, const SymbolTable& constants,
+bool plain_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constants,
                        std::string_view name, SymbolTable& target) {
   Symbol entry = symbol_new(name);
   if (*cursor == '=') {
@@ -28,7 +27,7 @@ bool plain_declaration(Context& ctx, char*& cursor, const SymbolTable& constants
 // The value of the entry in hand, from the list of values at the cursor:
 // one value per entry, the last one serving every entry after it,
 // evaluated again each time with the current index values.
-bool next_value(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
+bool next_value(ExprState& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
                 const IndexStack& own, double& value) {
   char* start = cursor;
   if (!eval_expr(ctx, cursor, constants, whole_list(own), value)) return false;
@@ -45,7 +44,7 @@ bool next_value(Context& ctx, char*& cursor, const char* begin, const SymbolTabl
 }
 
 // One entry per combination, each with its flat name.
-bool declare_entries(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
+bool declare_entries(ExprState& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
                      IndexStack& own, std::string_view name, bool with_values,
                      SymbolTable& target) {
   size_t n = own.size();
@@ -70,7 +69,7 @@ bool declare_entries(Context& ctx, char*& cursor, const char* begin, const Symbo
 // once started, keep their ranges through every combination (only the first
 // one's may be a text, evaluated once), none is empty, and the combinations
 // fit in the run's budget. Empty when it cannot.
-std::vector<GridRange> grid_ranges(const Context& ctx, const IndexStack& own, size_t n) {
+std::vector<GridRange> grid_ranges(const ExprState& ctx, const IndexStack& own, size_t n) {
   std::vector<GridRange> ranges;
   if (ctx.plain || n == 0 || n > kMaxGridDims) return ranges;
   for (size_t d = 0; d < n; ++d) {
@@ -85,7 +84,7 @@ std::vector<GridRange> grid_ranges(const Context& ctx, const IndexStack& own, si
 
 // The entries as one grid: without values all at once, else one by one as
 // their values are evaluated (an entry's value may read the entries before).
-bool declare_grid(Context& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
+bool declare_grid(ExprState& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
                   IndexStack& own, std::string_view name, const std::vector<GridRange>& ranges,
                   bool keeps_values, bool with_values, SymbolTable& target) {
   uint32_t grid;
@@ -106,8 +105,8 @@ bool declare_grid(Context& ctx, char*& cursor, const char* begin, const SymbolTa
 
 }  // namespace
 
-bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
-                       SymbolTable& target) {
+bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constants,
+                       IndexList global, SymbolTable& target) {
   if (*cursor == '\0') return true;
   const char* begin = cursor;
   std::string_view name = take_token(cursor, kDeclaredNameDelimiters);

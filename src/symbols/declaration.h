@@ -2,13 +2,13 @@
 // `name[list]` and `name[list] = {value, ...}`.
 #pragma once
 
-#include "symbols/index_list.h"
-#include "symbols/symbol_table.h"
+#include "tables/index_list.h"
+#include "tables/symbol_table.h"
 
-struct Context;
+struct ExprState;
 
 // Adds the declaration's entries to `target`, evaluating values and ranges
 // against `constants` and naming declared indexes from `global`. Whatever
 // follows a complete declaration is not looked at. False after a message.
-bool parse_declaration(Context& ctx, char*& cursor, const SymbolTable& constants,
+bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constants,
                        IndexList global, SymbolTable& target);

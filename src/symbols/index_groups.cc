@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "driver/context.h"
+#include "base/diagnostics.h"
 #include "expr/evaluator.h"
+#include "expr/expr_state.h"
 #include "expr/scan.h"
-#include "input/diagnostics.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr CharSet kEntryDelimiters{",:="};
 // The entry at position p of a group: 0 is the top, the last in text order.
 IndexVar& at_position(IndexStack& list, size_t p) { return list[list.size() - 1 - p]; }
 
-bool eval_text(Context& ctx, std::string& text, const SymbolTable& constants, IndexList indexes,
+bool eval_text(ExprState& ctx, std::string& text, const SymbolTable& constants, IndexList indexes,
                int& bound) {
   char* cursor = text.data();
   double value;
@@ -26,7 +26,7 @@ bool eval_text(Context& ctx, std::string& text, const SymbolTable& constants, In
 
 // After an entry: the end of the list, or a ',' and another entry.
 enum class ListEnd { kDone, kMore, kFault };
-ListEnd after_entry(Context& ctx, char*& cursor, const char* inside) {
+ListEnd after_entry(ExprState& ctx, char*& cursor, const char* inside) {
   skip_blanks(cursor);
   if (*cursor == '\0') return ListEnd::kDone;
   if (*cursor == ',') {
@@ -39,7 +39,7 @@ ListEnd after_entry(Context& ctx, char*& cursor, const char* inside) {
 
 }  // namespace
 
-bool parse_index_decl(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
+bool parse_index_decl(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
                       IndexVar& entry) {
   entry = index_new();
   entry.name = take_token(cursor, kIndexNameDelimiters);
@@ -55,7 +55,7 @@ bool parse_index_decl(Context& ctx, char*& cursor, const SymbolTable& constants,
   return true;
 }
 
-bool eval_range(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                 int& low, int& high) {
   char* colon = strchr(cursor, ':');
   if (colon == nullptr) {
@@ -74,7 +74,7 @@ bool eval_range(Context& ctx, char*& cursor, const SymbolTable& constants, Index
   return true;
 }
 
-bool range_text(Context& ctx, char*& cursor, std::string& low_text, std::string& high_text) {
+bool range_text(ExprState& ctx, char*& cursor, std::string& low_text, std::string& high_text) {
   char* start = cursor;
   if (!skip_index_expr(ctx, cursor)) return false;
   low_text.assign(start, static_cast<size_t>(cursor - start));
@@ -88,8 +88,8 @@ bool range_text(Context& ctx, char*& cursor, std::string& low_text, std::string&
   return true;
 }
 
-bool parse_decl_indexes(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
-                        IndexStack& list, size_t& count) {
+bool parse_decl_indexes(ExprState& ctx, char*& cursor, const SymbolTable& constants,
+                        IndexList global, IndexStack& list, size_t& count) {
   count = 0;
   const char* inside = cursor;
   for (;;) {
@@ -136,7 +136,7 @@ bool parse_decl_indexes(Context& ctx, char*& cursor, const SymbolTable& constant
   }
 }
 
-bool parse_sum_indexes(Context& ctx, char*& cursor, IndexList global, IndexStack& current,
+bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexStack& current,
                        size_t& count) {
   count = 0;
   const char* inside = cursor;
@@ -168,7 +168,7 @@ bool parse_sum_indexes(Context& ctx, char*& cursor, IndexList global, IndexStack
   }
 }
 
-bool start_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
+bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
   for (size_t p = n; p > 0; --p) {
     IndexVar& entry = at_position(list, p - 1);
     if (!entry.fixed) {
@@ -192,7 +192,7 @@ bool ranges_nonempty(const IndexStack& list, size_t n) {
   return true;
 }
 
-Step next_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
+Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
   if (--ctx.work_left < 0) return Step::kDone;
   for (size_t p = 0; p < n; ++p) {
     IndexVar& entry = at_position(list, p);

@@ -6,38 +6,38 @@
 #include <cstddef>
 #include <string>
 
-#include "symbols/index_list.h"
-#include "symbols/symbol_table.h"
+#include "tables/index_list.h"
+#include "tables/symbol_table.h"
 
-struct Context;
+struct ExprState;
 
 // `index: name [= low:high]` after the keyword; false after a message.
-bool parse_index_decl(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
+bool parse_index_decl(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
                       IndexVar& entry);
 
 // Evaluates `low:high` now; false after a message.
-bool eval_range(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                 int& low, int& high);
 
 // Captures `low[:high]` as texts to be evaluated whenever the index starts; a
 // single expression serves as both bounds. False after a missing-bracket
 // message.
-bool range_text(Context& ctx, char*& cursor, std::string& low_text, std::string& high_text);
+bool range_text(ExprState& ctx, char*& cursor, std::string& low_text, std::string& high_text);
 
 // The list inside a declaration's brackets (cut at the ']'), pushed on `list`
 // in text order; `count` receives how many. False after a message.
-bool parse_decl_indexes(Context& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
-                        IndexStack& list, size_t& count);
+bool parse_decl_indexes(ExprState& ctx, char*& cursor, const SymbolTable& constants,
+                        IndexList global, IndexStack& list, size_t& count);
 
 // The list inside the brackets of `Sum` or `ForAll` (cut at the ']'), pushed
 // on the expander's list. False after a message.
-bool parse_sum_indexes(Context& ctx, char*& cursor, IndexList global, IndexStack& current,
+bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexStack& current,
                        size_t& count);
 
 // Starts the top n entries, the first in text order first, evaluating text
 // ranges against the entries below each. False when a range cannot be
 // evaluated (after the evaluator's message).
-bool start_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, size_t n);
+bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n);
 
 // True when none of the top n entries has an empty range.
 bool ranges_nonempty(const IndexStack& list, size_t n);
@@ -48,4 +48,4 @@ bool ranges_nonempty(const IndexStack& list, size_t n);
 enum class Step { kCombination, kDone, kFailed };
 
 // Steps the odometer once.
-Step next_indexes(Context& ctx, const SymbolTable& constants, IndexStack& list, size_t n);
+Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n);

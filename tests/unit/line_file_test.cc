@@ -257,20 +257,3 @@ TEST(LineFileOpen, AFolderIsAReadError) {
   EXPECT_EQ(line_file_open(t.ctx, folder.c_str(), "r"), nullptr);
   EXPECT_EQ(t.err(), "tarnflux: " + folder + ": read error\n");
 }
-
-TEST(BaseName, LastPartAfterEitherSeparator) {
-  struct Case {
-    const char* path;
-    size_t offset;  // where the base name starts within the path
-  };
-  const std::vector<Case> cases = {
-      {"models/transport.ixm", 7}, {"d:\\work\\m.ixm", 8}, {"m.ixm", 0}, {"dir/", 4},
-      {"a\\b/c.ixm", 4},           {"a/b\\c.ixm", 4},      {"", 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    // The result points into the path itself.
-    EXPECT_EQ(base_name(c.path), c.path + c.offset);
-  }
-  EXPECT_EQ(base_name(nullptr), nullptr);
-}

@@ -1,4 +1,4 @@
-#include "expr/numbers.h"
+#include "base/numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@ namespace {
 // A context whose model is read live from `model`.
 struct ModelOnStdin : TestContext {
   explicit ModelOnStdin(std::string model) : TestContext(std::move(model)) {
-    ctx.model_input = line_file_stdin(ctx);
+    set_model_input(ctx, line_file_stdin(ctx));
   }
 };
 

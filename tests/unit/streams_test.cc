@@ -1,6 +1,6 @@
 // The buffered writer: every length of text comes out whole and in order,
 // across the short copies and the buffer's end.
-#include "input/streams.h"
+#include "base/streams.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "symbols/symbol_table.h"
+#include "tables/symbol_table.h"
 #include "test_context.h"
 
 namespace {

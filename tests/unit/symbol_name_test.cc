@@ -1,4 +1,4 @@
-#include "expr/symbol_name.h"
+#include "expr/evaluator.h"
 
 #include <gtest/gtest.h>
 

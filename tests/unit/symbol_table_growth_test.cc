@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "symbols/symbol_table.h"
+#include "tables/symbol_table.h"
 #include "test_context.h"
 
 // The table keeps what it knows of every declared name while it grows: in

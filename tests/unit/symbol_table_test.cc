@@ -1,4 +1,4 @@
-#include "symbols/symbol_table.h"
+#include "tables/symbol_table.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "driver/context.h"
 #include "input/line_file.h"
-#include "symbols/index_list.h"
-#include "symbols/symbol_table.h"
+#include "tables/index_list.h"
+#include "tables/symbol_table.h"
 
 struct TestContext {
   // Standard input holds `in`; diagnostics carry the prefix "tarnflux:m.ixm:N: ",
@@ -18,7 +18,7 @@ struct TestContext {
         err_sink(&err_text),
         ctx(input, out_sink, err_sink) {
     ctx.program_name = "tarnflux";
-    ctx.model_input = line_file_new("m.ixm");
+    set_model_input(ctx, line_file_new("m.ixm"));
     ctx.model_output = line_file_stdout(ctx);
   }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "input/diagnostics.h"
+#include "base/diagnostics.h"
 
 TEST(TestContext, DiagnosticsCarryTheModelPrefix) {
   TestContext t;

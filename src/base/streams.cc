@@ -1,4 +1,4 @@
-#include "input/streams.h"
+#include "base/streams.h"
 
 #include <unistd.h>
 

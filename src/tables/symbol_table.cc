@@ -1,4 +1,4 @@
-#include "symbols/symbol_table.h"
+#include "tables/symbol_table.h"
 
 #include <algorithm>
 #include <climits>
@@ -6,9 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "driver/context.h"
-#include "expr/numbers.h"
-#include "input/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/numbers.h"
+#include "base/session.h"
 
 namespace {
 
@@ -325,7 +325,7 @@ uint32_t name_hash(std::string_view name) {
 
 // Runs `add`, reporting exhausted memory; false then.
 template <class Add>
-bool guarded(Context& ctx, Add add) {
+bool guarded(Session& ctx, Add add) {
   try {
     add();
     return true;
@@ -338,7 +338,7 @@ bool guarded(Context& ctx, Add add) {
   }
 }
 
-bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t stem_size,
+bool symbol_append(Session& ctx, SymbolTable& table, const Symbol& entry, size_t stem_size,
                    int subscripts) {
   return guarded(ctx, [&] {
     std::string_view stem = entry.name.substr(0, stem_size);
@@ -376,7 +376,7 @@ size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit) {
   return combinations;
 }
 
-bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
+bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
                 const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid) {
   return guarded(ctx, [&] {
     uint64_t fingerprint = stem_fingerprint(name_hash(stem), ranges.size());
@@ -398,7 +398,7 @@ bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
   });
 }
 
-bool grid_append(Context& ctx, SymbolTable& table, uint32_t grid, double value) {
+bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value) {
   // Most appends find room in the last block of values.
   if (table.value_count == table.value_blocks.size() * SymbolTable::kBlockSize &&
       !guarded(ctx, [&] { add_value_block(table); })) {
@@ -412,7 +412,7 @@ bool grid_append(Context& ctx, SymbolTable& table, uint32_t grid, double value) 
   return true;
 }
 
-bool grid_fill(Context& ctx, SymbolTable& table, uint32_t grid) {
+bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid) {
   return guarded(ctx, [&] {
     SymbolGrid& g = table.grids[grid];
     if (g.keeps_values) {

@@ -8,16 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "expr/numbers.h"
-#include "input/streams.h"
+#include "base/numbers.h"
+#include "base/streams.h"
 
 struct IndexVar {
-  std::string name;   // as written
-  int bound = 0;      // 1 once started: `value` is the current value
+  std::string name;  // as written
+  int bound = 0;     // 1 once started: `value` is the current value
   int value = 0;
-  int fixed = 0;      // 1: `low` and `high` hold the range; 0: the texts do
+  int fixed = 0;  // 1: `low` and `high` hold the range; 0: the texts do
   int low = 0;
-  int high = 0;       // the range is empty when high < low
+  int high = 0;  // the range is empty when high < low
   bool has_texts = false;
   std::string low_text;   // evaluated each time the index is started
   std::string high_text;  // the same text as low_text for a single value

@@ -2,7 +2,7 @@
 // first objective, dispatched by section.
 #pragma once
 
-struct Context;
+struct DataState;
 
 // Builds the index list and the tables and reads missing constant values.
 // On success the cursor stands on the rest of the first `max:` or `min:`
@@ -10,4 +10,4 @@ struct Context;
 // ended first, holding nothing but comments and keywords. False after a
 // failure (a model with statements but no objective is one), and after the
 // `debug:` listing.
-bool declarations_phase(Context& ctx, char*& cursor, int& section);
+bool declarations_phase(DataState& ctx, char*& cursor, int& section);

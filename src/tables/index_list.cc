@@ -1,4 +1,4 @@
-#include "symbols/index_list.h"
+#include "tables/index_list.h"
 
 const IndexVar* find_index(IndexList list, std::string_view name) {
   for (size_t i = list.count; i > 0; --i) {

@@ -12,11 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "expr/numbers.h"
-#include "input/streams.h"
-#include "symbols/chunk_pool.h"
+#include "base/numbers.h"
+#include "base/streams.h"
+#include "tables/chunk_pool.h"
 
-struct Context;
+struct Session;
 
 struct Symbol {
   std::string_view name;      // the flat name (`d_1_2`); kept by the table
@@ -137,9 +137,9 @@ inline Symbol symbol_new(std::string_view name) { return Symbol{name, 0.0, 0, 0,
 // the name is the declared name (its first `stem_size` characters) followed
 // by `subscripts` suffixes "_%i". Returns false after "Out of memory" when
 // the heap is exhausted.
-bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry, size_t stem_size,
+bool symbol_append(Session& ctx, SymbolTable& table, const Symbol& entry, size_t stem_size,
                    int subscripts);
-inline bool symbol_append(Context& ctx, SymbolTable& table, const Symbol& entry) {
+inline bool symbol_append(Session& ctx, SymbolTable& table, const Symbol& entry) {
   return symbol_append(ctx, table, entry, entry.name.size(), 0);
 }
 
@@ -148,14 +148,14 @@ inline constexpr size_t kMaxGridDims = 16;
 
 // Starts a grid of `stem` over `ranges` (none empty), with no entries yet;
 // returns its number. False after "Out of memory".
-bool grid_begin(Context& ctx, SymbolTable& table, std::string_view stem,
+bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
                 const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid);
 // Appends the grid's next entry with its value. Only the last grid grows,
 // and only until every combination is in.
-bool grid_append(Context& ctx, SymbolTable& table, uint32_t grid, double value);
+bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value);
 // Appends every remaining combination at once, without values; in a table
 // with values they get room for theirs.
-bool grid_fill(Context& ctx, SymbolTable& table, uint32_t grid);
+bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid);
 // Every combination of the ranges, or 0 when they are more than `limit`.
 size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit);
 

@@ -1,4 +1,4 @@
-#include "symbols/chunk_pool.h"
+#include "tables/chunk_pool.h"
 
 #include <sys/mman.h>
 

@@ -1,10 +1,10 @@
-#include "input/declarations_phase.h"
+#include "symbols/declarations_phase.h"
 
 #include <string>
 
+#include "base/diagnostics.h"
 #include "data/data_input.h"
-#include "driver/context.h"
-#include "input/diagnostics.h"
+#include "data/data_state.h"
 #include "input/statement_scanner.h"
 #include "symbols/declaration.h"
 #include "symbols/index_groups.h"
@@ -12,7 +12,7 @@
 namespace {
 
 // `debug:` lists what has been declared; the run then ends with status 1.
-void print_debug_listing(Context& ctx) {
+void print_debug_listing(DataState& ctx) {
   OutputSink& out = ctx.stdout_sink;
   out.write("Indexes:\n");
   print_indexes(out, whole_list(ctx.indexes));
@@ -32,7 +32,7 @@ std::string first_word(const char* text) {
 
 }  // namespace
 
-bool declarations_phase(Context& ctx, char*& cursor, int& section) {
+bool declarations_phase(DataState& ctx, char*& cursor, int& section) {
   bool has_keyword;
   bool had_text = false;  // a statement with more than its keyword
   for (;;) {

@@ -1,0 +1,47 @@
+// What every layer of a run reads: the standard streams, the program's name
+// and switches, the statement in hand, and where model diagnostics point.
+// The layers above add their own state on top of it, each in a record of its
+// own (the model's tables, the expression caches, the files, the data
+// source, the writer), and the driver's context is all of them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/streams.h"
+
+struct Session {
+  Session(InputStream& in, OutputSink& out, OutputSink& err)
+      : stdin_stream(in), stdout_sink(out), stderr_sink(err) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  InputStream& stdin_stream;  // shared by every reader of standard input
+  OutputSink& stdout_sink;    // usage, prompts, listings; the lp model by default
+  OutputSink& stderr_sink;    // diagnostics
+
+  std::string program_name = "(null)";  // first field of every diagnostic
+  int quiet = 0;                        // no undeclared-variable warnings
+
+  // Every cache and fast path off: each expression, name and body is read
+  // from the text every time and each declaration makes plain entries. The
+  // output must not change; tests and the fuzzer run both ways and compare.
+  bool plain = false;
+
+  // Combinations that index groups may still step through. Unlimited for the
+  // program; the fuzzer sets a budget so that every run ends quickly.
+  int64_t work_left = INT64_MAX;
+
+  // The model input's name (none for standard input) and line counter, for
+  // the prefix of model diagnostics.
+  const std::optional<std::string>* model_name = nullptr;
+  const long* model_line = nullptr;
+
+  std::string line_buffer;  // the statement in hand
+
+  // Forgets what the caches learnt about the statement in hand; the
+  // statement reader calls it whenever the buffer takes a new statement.
+  std::function<void()> forget_statement;
+};

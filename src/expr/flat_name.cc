@@ -1,0 +1,11 @@
+#include "expr/flat_name.h"
+
+void add_index_suffix(std::string& name, int value) {
+  char suffix[kSuffixSize];
+  name.append(suffix, format_index_suffix(suffix, value));
+}
+
+void build_flat_name(std::string& name, std::string_view stem, const int* values, size_t count) {
+  name.assign(stem);
+  for (size_t i = 0; i < count; ++i) add_index_suffix(name, values[i]);
+}

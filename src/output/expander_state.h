@@ -1,0 +1,42 @@
+// What the expander keeps while it expands a statement: the groups of the
+// enclosing Sum and ForAll, the operators of open bodies, and the records of
+// bodies already expanded once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/place_map.h"
+#include "tables/index_list.h"
+
+// One item of a body as the expander met it: an operator, or a name read
+// at a place whose site the name cache keeps.
+struct BodyItem {
+  char op;        // 0 for a name
+  uint32_t site;  // the name's site
+};
+
+// A body made only of names and operators, as read the first time it was
+// expanded: the later combinations go through its items without reading
+// the text again.
+struct BodyRecord {
+  uint32_t first_item;
+  uint32_t item_count;
+};
+
+struct ExpanderState {
+  IndexStack current;        // groups of the enclosing Sum and ForAll, innermost on top
+  std::vector<char> queued;  // operators of open bodies not yet given to the writer
+  int depth = 0;             // bodies being expanded
+
+  PlaceMap body_places;  // record number + 1, or -1 for a body that needs its text
+  std::vector<BodyRecord> bodies;
+  std::vector<BodyItem> body_items;
+};
+
+// Forgets every body: the statement buffer holds a new statement.
+inline void clear_body_records(ExpanderState& state) {
+  state.body_places.clear();
+  state.bodies.clear();
+  state.body_items.clear();
+}
