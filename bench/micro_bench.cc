@@ -16,15 +16,17 @@
 #include <string_view>
 #include <vector>
 
+#include "base/numbers.h"
 #include "driver/context.h"
 #include "driver/driver.h"
-#include "base/numbers.h"
 #include "expr/evaluator.h"
 #include "input/line_file.h"
 #include "output/term_writer.h"
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 #include "test_context.h"
+
+using namespace tarnflux;
 
 namespace {
 

@@ -40,6 +40,7 @@ need npm has npm
 if [ "$ci" -eq 1 ]; then
   need clang-14 sh -c 'command -v clang++-14 || command -v clang++'
   need libclang-rt-14-dev dpkg -s libclang-rt-14-dev
+  need clang-format has clang-format
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

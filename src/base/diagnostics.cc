@@ -4,6 +4,8 @@
 
 #include "base/session.h"
 
+namespace tarnflux {
+
 const char* base_name(const char* path) {
   if (path == nullptr) return nullptr;
   const char* base = path;
@@ -32,3 +34,5 @@ void report_plain(Session& ctx, const char* format, ...) {
   ctx.stderr_sink.vprintf(format, args);
   va_end(args);
 }
+
+}  // namespace tarnflux

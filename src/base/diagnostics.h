@@ -1,6 +1,8 @@
 // The one place that formats diagnostics.
 #pragma once
 
+namespace tarnflux {
+
 struct Session;
 
 // Writes "prog:file:line: " (program name, base name of the model input, its
@@ -13,3 +15,5 @@ void report_plain(Session& ctx, const char* format, ...) __attribute__((format(p
 
 // The part of `path` after its last '/' or '\'; null for null.
 const char* base_name(const char* path);
+
+}  // namespace tarnflux

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+namespace tarnflux {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -186,3 +188,5 @@ size_t format_index_suffix(char* out, int value) {
   }
   return n;
 }
+
+}  // namespace tarnflux

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace tarnflux {
+
 // Room for any double in "%f" form (DBL_MAX has 309 digits before the point).
 inline constexpr size_t kFixedBufferSize = 400;
 
@@ -57,3 +59,5 @@ inline size_t write_suffix(SuffixMemo& memo, char* out, int value) {
   memo.size = 0;
   return format_index_suffix(out, value);
 }
+
+}  // namespace tarnflux

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace tarnflux {
+
 class PlaceMap {
  public:
   static bool contains(std::span<const char> buffer, const char* text) {
@@ -37,3 +39,5 @@ class PlaceMap {
   std::vector<int32_t> at_;
   std::vector<size_t> used_;
 };
+
+}  // namespace tarnflux

@@ -12,6 +12,8 @@
 
 #include "base/streams.h"
 
+namespace tarnflux {
+
 struct Session {
   Session(InputStream& in, OutputSink& out, OutputSink& err)
       : stdin_stream(in), stdout_sink(out), stderr_sink(err) {}
@@ -45,3 +47,5 @@ struct Session {
   // statement reader calls it whenever the buffer takes a new statement.
   std::function<void()> forget_statement;
 };
+
+}  // namespace tarnflux

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <vector>
 
+namespace tarnflux {
+
 OutputSink::OutputSink(FILE* file, bool owns)
     : buffer_(new char[kCapacity]), file_(file), owns_file_(owns) {}
 
@@ -78,3 +80,5 @@ bool OutputSink::close() {
   }
   return !failed_;
 }
+
+}  // namespace tarnflux

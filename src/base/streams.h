@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarnflux {
+
 // Reads bytes one at a time, like getc. Standard input is one InputStream
 // shared by every reader of it, so they take its lines in turn.
 class InputStream {
@@ -128,3 +130,5 @@ class OutputSink {
   bool empty_pending_ = false;
   bool keep_ = false;
 };
+
+}  // namespace tarnflux

@@ -5,6 +5,8 @@
 #include "data/data_state.h"
 #include "expr/scan.h"
 
+namespace tarnflux {
+
 namespace {
 
 // The next line of the source that is neither blank nor a comment must
@@ -91,3 +93,5 @@ bool read_missing_values(DataState& ctx) {
                                           : read_data_value(ctx, *ctx.data_source, value);
       });
 }
+
+}  // namespace tarnflux

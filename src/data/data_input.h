@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tarnflux {
+
 struct DataState;
 
 // The empty name selects live standard input, a name beginning with '?'
@@ -15,3 +17,5 @@ bool set_data_source(DataState& ctx, const std::string& name);
 // order, from the data source. False after a message (or, at prompts, after
 // a second failed reply).
 bool read_missing_values(DataState& ctx);
+
+}  // namespace tarnflux

@@ -5,9 +5,13 @@
 
 #include "input/input_state.h"
 
+namespace tarnflux {
+
 struct DataState : InputState {
   using InputState::InputState;
 
   std::unique_ptr<LineFile> data_source;  // none: prompting
   TablePlace constants_walked;            // entries before it all have values
 };
+
+}  // namespace tarnflux

@@ -5,6 +5,10 @@
 
 #include "output/output_state.h"
 
+namespace tarnflux {
+
 struct Context : OutputState {
   using OutputState::OutputState;
 };
+
+}  // namespace tarnflux

@@ -10,6 +10,8 @@
 #include "output/model_phase.h"
 #include "symbols/declarations_phase.h"
 
+namespace tarnflux {
+
 namespace {
 
 constexpr const char* kVersion = "1.0";
@@ -145,3 +147,5 @@ int tarnflux_main(Context& ctx, const std::vector<std::string>& args) {
   ctx.stderr_sink.flush();
   return status;
 }
+
+}  // namespace tarnflux

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tarnflux {
+
 struct Context;
 
 // Runs one invocation with `args` (the first is the name the program was
@@ -17,3 +19,5 @@ void usage(Context& ctx);
 
 // Both phases over the model input; false after a failure.
 bool run(Context& ctx);
+
+}  // namespace tarnflux

@@ -25,6 +25,7 @@ void hold_closed_standard_streams() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace tarnflux;
   hold_closed_standard_streams();
   std::vector<std::string> args(argv, argv + argc);
   InputStream in(stdin);

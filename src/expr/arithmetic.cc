@@ -5,6 +5,8 @@
 
 #include "base/diagnostics.h"
 
+namespace tarnflux {
+
 double divide(Session& ctx, double a, double b) {
   if (b > -1e-15 && b < 1e-15) {
     report(ctx, "an attempt to divide by zero: %f/%f", a, b);
@@ -20,3 +22,5 @@ int to_index_int(double v) {
   if (t <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(t);
 }
+
+}  // namespace tarnflux

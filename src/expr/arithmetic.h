@@ -6,6 +6,8 @@
 
 #include <cassert>
 
+namespace tarnflux {
+
 struct Session;
 
 // a / b, or 0 after the division message (no line break) when b lies
@@ -76,3 +78,5 @@ int to_index_int(double v);
 // to_index_int of a whole number: a negative one moves up by one (-2 gives
 // -1), as its half more truncated toward zero does.
 inline int to_index_int(int v) { return v < 0 ? v + 1 : v; }
+
+}  // namespace tarnflux

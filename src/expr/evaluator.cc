@@ -9,6 +9,8 @@
 #include "expr/flat_name.h"
 #include "expr/scan.h"
 
+namespace tarnflux {
+
 namespace {
 
 // The value of the flat name `name`, with its kind; the cursor stands just
@@ -189,3 +191,5 @@ bool read_symbol_name(ExprState& ctx, char*& cursor, const SymbolTable& constant
     if (*cursor == ',') ++cursor;
   }
 }
+
+}  // namespace tarnflux

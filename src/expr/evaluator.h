@@ -12,6 +12,8 @@
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 
+namespace tarnflux {
+
 struct ExprState;
 
 // What a flat name stands for in an expression: a constant that has a
@@ -44,3 +46,5 @@ struct SubscriptSpan {
 bool read_symbol_name(ExprState& ctx, char*& cursor, const SymbolTable& constants,
                       IndexList indexes, std::string& flat,
                       std::vector<SubscriptSpan>* spans = nullptr);
+
+}  // namespace tarnflux

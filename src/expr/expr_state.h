@@ -6,9 +6,13 @@
 #include "expr/flat_name.h"
 #include "tables/model_tables.h"
 
+namespace tarnflux {
+
 struct ExprState : ModelTables {
   using ModelTables::ModelTables;
 
   ExpressionPlans plans;
   NamePool names;
 };
+
+}  // namespace tarnflux

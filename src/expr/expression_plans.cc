@@ -5,6 +5,8 @@
 #include "base/session.h"
 #include "expr/arithmetic.h"
 
+namespace tarnflux {
+
 namespace {
 
 // An index read twice is checked once.
@@ -172,3 +174,5 @@ void learn_plan(const Session& ctx, ExpressionPlans& plans, char* text, char* en
   write_program(plans, plans.plans[plan]);
   plans.places.set(ctx.line_buffer, text, static_cast<int32_t>(plan) + 1);
 }
+
+}  // namespace tarnflux

@@ -15,6 +15,8 @@
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 
+namespace tarnflux {
+
 struct Session;
 
 struct PlanStep {
@@ -106,3 +108,5 @@ uint32_t add_part_plan(ExpressionPlans& plans, PlanRecord& part, PlanRecord& out
 // record, or that it has none.
 void learn_plan(const Session& ctx, ExpressionPlans& plans, char* text, char* end,
                 const SymbolTable& constants, IndexList indexes, PlanRecord& record);
+
+}  // namespace tarnflux

@@ -1,5 +1,7 @@
 #include "expr/flat_name.h"
 
+namespace tarnflux {
+
 void add_index_suffix(std::string& name, int value) {
   char suffix[kSuffixSize];
   name.append(suffix, format_index_suffix(suffix, value));
@@ -9,3 +11,5 @@ void build_flat_name(std::string& name, std::string_view stem, const int* values
   name.assign(stem);
   for (size_t i = 0; i < count; ++i) add_index_suffix(name, values[i]);
 }
+
+}  // namespace tarnflux

@@ -11,6 +11,8 @@
 
 #include "base/numbers.h"
 
+namespace tarnflux {
+
 // Appends "_%i" of `value` to the name.
 void add_index_suffix(std::string& name, int value);
 
@@ -39,3 +41,5 @@ class ScratchName {
   NamePool& pool_;
   std::string* text_;
 };
+
+}  // namespace tarnflux

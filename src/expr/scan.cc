@@ -4,6 +4,8 @@
 
 #include "base/diagnostics.h"
 
+namespace tarnflux {
+
 namespace {
 
 bool is_opening(char c) { return c == '(' || c == '[' || c == '{'; }
@@ -90,3 +92,5 @@ bool skip_index_expr(Session& ctx, char*& cursor) {
     ++cursor;
   }
 }
+
+}  // namespace tarnflux

@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+namespace tarnflux {
+
 struct Session;
 
 // A set of characters built from its literal. The terminator belongs to
@@ -83,3 +85,5 @@ bool skip_name(Session& ctx, char*& cursor);
 // that is neither a blank nor an operator. False after a missing-bracket
 // message.
 bool skip_index_expr(Session& ctx, char*& cursor);
+
+}  // namespace tarnflux

@@ -7,6 +7,8 @@
 #include "expr/expr_state.h"
 #include "input/line_file.h"
 
+namespace tarnflux {
+
 struct InputState : ExprState {
   using ExprState::ExprState;
 
@@ -20,3 +22,5 @@ inline void set_model_input(InputState& ctx, std::unique_ptr<LineFile> file) {
   ctx.model_name = ctx.model_input != nullptr ? &ctx.model_input->name : nullptr;
   ctx.model_line = ctx.model_input != nullptr ? &ctx.model_input->line_counter : nullptr;
 }
+
+}  // namespace tarnflux

@@ -10,6 +10,8 @@
 #include "base/diagnostics.h"
 #include "base/session.h"
 
+namespace tarnflux {
+
 std::unique_ptr<LineFile> line_file_new(const char* name) {
   auto file = std::make_unique<LineFile>();
   if (name != nullptr) file->name = name;
@@ -204,3 +206,5 @@ std::unique_ptr<LineFile> line_file_open(Session& ctx, const char* name, const c
   line_file_load_text(*file, std::move(text));
   return file;
 }
+
+}  // namespace tarnflux

@@ -12,6 +12,8 @@
 
 #include "base/streams.h"
 
+namespace tarnflux {
+
 struct Session;
 
 struct LineFile {
@@ -61,3 +63,5 @@ bool same_file(const LineFile* file, const char* name);
 // the standard streams, which have none.
 const char* display_name(const LineFile* file);
 const char* display_base_name(const LineFile* file);
+
+}  // namespace tarnflux

@@ -6,6 +6,8 @@
 #include "expr/scan.h"
 #include "input/input_state.h"
 
+namespace tarnflux {
+
 int lookup_keyword(std::string_view word, std::span<const Keyword> table, size_t& position) {
   for (size_t i = table.size(); i > 0; --i) {
     if (table[i - 1].text == word) {
@@ -68,3 +70,5 @@ Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyw
     return Read::kLine;
   }
 }
+
+}  // namespace tarnflux

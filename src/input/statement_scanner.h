@@ -8,6 +8,8 @@
 
 #include "input/line_file.h"
 
+namespace tarnflux {
+
 struct InputState;
 
 // Section codes; 0 before the first keyword of a model. Code 3 is unused.
@@ -52,3 +54,5 @@ Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyw
 
 // True when the text holds only blanks, or blanks and a '#' comment.
 bool rest_is_empty(const char* text);
+
+}  // namespace tarnflux

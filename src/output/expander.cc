@@ -9,6 +9,8 @@
 #include "output/term_writer.h"
 #include "symbols/index_groups.h"
 
+namespace tarnflux {
+
 namespace {
 
 enum ExpressionKeyword { kIf = 1, kSum = 2, kForAll = 3, kInt = 4 };
@@ -399,3 +401,5 @@ bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* rec
 bool expand_statement(OutputState& ctx, char*& cursor, bool& written) {
   return expand_items(ctx, cursor, written, nullptr);
 }
+
+}  // namespace tarnflux

@@ -3,8 +3,12 @@
 // expanded and names, constants and indexes resolved.
 #pragma once
 
+namespace tarnflux {
+
 struct OutputState;
 
 // Expands the text at the cursor up to its end or a '#'. `written` is set
 // when something was written. False after a message.
 bool expand_statement(OutputState& ctx, char*& cursor, bool& written);
+
+}  // namespace tarnflux

@@ -9,6 +9,8 @@
 #include "base/place_map.h"
 #include "tables/index_list.h"
 
+namespace tarnflux {
+
 // One item of a body as the expander met it: an operator, or a name read
 // at a place whose site the name cache keeps.
 struct BodyItem {
@@ -40,3 +42,5 @@ inline void clear_body_records(ExpanderState& state) {
   state.bodies.clear();
   state.body_items.clear();
 }
+
+}  // namespace tarnflux

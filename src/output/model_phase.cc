@@ -6,6 +6,8 @@
 #include "output/output_state.h"
 #include "output/term_writer.h"
 
+namespace tarnflux {
+
 bool model_phase(OutputState& ctx, char* cursor, int section) {
   hash_symbols(ctx.constants, ctx.tables_hashed);
   hash_symbols(ctx.variables, ctx.tables_hashed);
@@ -27,3 +29,5 @@ bool model_phase(OutputState& ctx, char* cursor, int section) {
     }
   }
 }
+
+}  // namespace tarnflux

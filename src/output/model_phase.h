@@ -2,9 +2,13 @@
 // statement of `max:`, `min:` and `s.t.` expanded into the lp model.
 #pragma once
 
+namespace tarnflux {
+
 struct OutputState;
 
 // Starts on the statement the declarations phase ended on (none when the
 // model ended before any objective: nothing is written then). False after a
 // failed expansion.
 bool model_phase(OutputState& ctx, char* cursor, int section);
+
+}  // namespace tarnflux

@@ -7,6 +7,8 @@
 #include "expr/expr_state.h"
 #include "expr/scan.h"
 
+namespace tarnflux {
+
 namespace {
 
 constexpr CharSet kLiteralStart{".0123456789"};
@@ -260,3 +262,5 @@ NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& curre
   cache.places.set(ctx.line_buffer, start, static_cast<int32_t>(cache.sites.size()));
   return &cache.sites.back();
 }
+
+}  // namespace tarnflux

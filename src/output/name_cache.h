@@ -15,6 +15,8 @@
 #include "expr/evaluator.h"
 #include "tables/symbol_table.h"
 
+namespace tarnflux {
+
 struct ExprState;
 
 struct SubscriptPart {
@@ -89,3 +91,5 @@ bool read_subscript_values(ExprState& ctx, NameCache& cache, const IndexStack& c
 // The flat name of a direct site just read, built from its subscript values.
 std::string_view direct_flat_name(const NameCache& cache, const NameSite& site,
                                   std::string& scratch);
+
+}  // namespace tarnflux

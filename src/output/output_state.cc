@@ -1,5 +1,7 @@
 #include "output/output_state.h"
 
+namespace tarnflux {
+
 OutputState::OutputState(InputStream& in, OutputSink& out, OutputSink& err)
     : DataState(in, out, err) {
   // Everything learnt about the text of the statement in hand, in one place.
@@ -9,3 +11,5 @@ OutputState::OutputState(InputStream& in, OutputSink& out, OutputSink& err)
     clear_body_records(expander);
   };
 }
+
+}  // namespace tarnflux

@@ -7,6 +7,8 @@
 #include "output/name_cache.h"
 #include "output/term_writer.h"
 
+namespace tarnflux {
+
 struct OutputState : DataState {
   OutputState(InputStream& in, OutputSink& out, OutputSink& err);
 
@@ -14,3 +16,5 @@ struct OutputState : DataState {
   ExpanderState expander;
   NameCache name_cache;
 };
+
+}  // namespace tarnflux

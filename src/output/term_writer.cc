@@ -6,6 +6,8 @@
 #include "expr/arithmetic.h"
 #include "output/output_state.h"
 
+namespace tarnflux {
+
 namespace {
 
 OutputSink& sink(OutputState& ctx) { return *ctx.model_output->out; }
@@ -192,3 +194,5 @@ void write_objective_prefix(OutputState& ctx, std::string_view prefix) {
   sink(ctx).write(prefix);
   ctx.writer.after_number = false;
 }
+
+}  // namespace tarnflux

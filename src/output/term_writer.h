@@ -9,6 +9,8 @@
 
 #include "base/numbers.h"
 
+namespace tarnflux {
+
 struct OutputState;
 
 // Relations of two characters, held as one operator.
@@ -54,3 +56,5 @@ void flush_pending(OutputState& ctx);
 // Writes what is held back, then an objective prefix ("max: ") straight to
 // the model output.
 void write_objective_prefix(OutputState& ctx, std::string_view prefix);
+
+}  // namespace tarnflux

@@ -8,6 +8,8 @@
 #include "expr/scan.h"
 #include "symbols/index_groups.h"
 
+namespace tarnflux {
+
 namespace {
 
 constexpr CharSet kDeclaredNameDelimiters{"=[;#"};
@@ -155,3 +157,5 @@ bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constan
   }
   return true;
 }
+
+}  // namespace tarnflux

@@ -5,6 +5,8 @@
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 
+namespace tarnflux {
+
 struct ExprState;
 
 // Adds the declaration's entries to `target`, evaluating values and ranges
@@ -12,3 +14,5 @@ struct ExprState;
 // follows a complete declaration is not looked at. False after a message.
 bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constants,
                        IndexList global, SymbolTable& target);
+
+}  // namespace tarnflux

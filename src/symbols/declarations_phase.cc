@@ -9,6 +9,8 @@
 #include "symbols/declaration.h"
 #include "symbols/index_groups.h"
 
+namespace tarnflux {
+
 namespace {
 
 // `debug:` lists what has been declared; the run then ends with status 1.
@@ -87,3 +89,5 @@ bool declarations_phase(DataState& ctx, char*& cursor, int& section) {
     }
   }
 }
+
+}  // namespace tarnflux

@@ -2,6 +2,8 @@
 // first objective, dispatched by section.
 #pragma once
 
+namespace tarnflux {
+
 struct DataState;
 
 // Builds the index list and the tables and reads missing constant values.
@@ -11,3 +13,5 @@ struct DataState;
 // failure (a model with statements but no objective is one), and after the
 // `debug:` listing.
 bool declarations_phase(DataState& ctx, char*& cursor, int& section);
+
+}  // namespace tarnflux

@@ -7,6 +7,8 @@
 #include "expr/expr_state.h"
 #include "expr/scan.h"
 
+namespace tarnflux {
+
 namespace {
 
 constexpr CharSet kIndexNameDelimiters{" \t:="};
@@ -206,3 +208,5 @@ Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list
   }
   return Step::kDone;
 }
+
+}  // namespace tarnflux

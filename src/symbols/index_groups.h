@@ -9,6 +9,8 @@
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 
+namespace tarnflux {
+
 struct ExprState;
 
 // `index: name [= low:high]` after the keyword; false after a message.
@@ -49,3 +51,5 @@ enum class Step { kCombination, kDone, kFailed };
 
 // Steps the odometer once.
 Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n);
+
+}  // namespace tarnflux

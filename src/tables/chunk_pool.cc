@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace tarnflux {
+
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -40,3 +42,5 @@ void* ChunkPool::allocate(size_t bytes, size_t align) {
   room_ -= skip + bytes;
   return at;
 }
+
+}  // namespace tarnflux

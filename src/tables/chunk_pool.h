@@ -11,6 +11,8 @@
 #include <new>
 #include <vector>
 
+namespace tarnflux {
+
 // The heap could not give `bytes`.
 struct OutOfMemory : std::bad_alloc {
   explicit OutOfMemory(size_t n) : bytes(n) {}
@@ -36,3 +38,5 @@ class ChunkPool {
   size_t room_ = 0;
   size_t chunk_size_ = size_t{64} << 10;
 };
+
+}  // namespace tarnflux

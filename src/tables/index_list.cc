@@ -1,5 +1,7 @@
 #include "tables/index_list.h"
 
+namespace tarnflux {
+
 const IndexVar* find_index(IndexList list, std::string_view name) {
   for (size_t i = list.count; i > 0; --i) {
     const IndexVar& entry = (*list.stack)[i - 1];
@@ -15,3 +17,5 @@ void print_indexes(OutputSink& out, IndexList list) {
                e.fixed, e.low, e.high);
   }
 }
+
+}  // namespace tarnflux

@@ -11,6 +11,8 @@
 #include "base/numbers.h"
 #include "base/streams.h"
 
+namespace tarnflux {
+
 struct IndexVar {
   std::string name;  // as written
   int bound = 0;     // 1 once started: `value` is the current value
@@ -61,3 +63,5 @@ const IndexVar* find_index(IndexList list, std::string_view name);
 
 // One line per entry, from the top down.
 void print_indexes(OutputSink& out, IndexList list);
+
+}  // namespace tarnflux

@@ -6,6 +6,8 @@
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 
+namespace tarnflux {
+
 struct ModelTables : Session {
   using Session::Session;
 
@@ -14,3 +16,5 @@ struct ModelTables : Session {
   bool tables_hashed = false;  // both indexes complete: the model phase has begun
   IndexStack indexes;          // the global catalogue of declared indexes
 };
+
+}  // namespace tarnflux

@@ -10,6 +10,8 @@
 #include "base/numbers.h"
 #include "base/session.h"
 
+namespace tarnflux {
+
 namespace {
 
 constexpr size_t kNone = SIZE_MAX;
@@ -544,3 +546,5 @@ void print_symbols(OutputSink& out, const SymbolTable& table) {
         });
       });
 }
+
+}  // namespace tarnflux

@@ -16,6 +16,8 @@
 #include "base/streams.h"
 #include "tables/chunk_pool.h"
 
+namespace tarnflux {
+
 struct Session;
 
 struct Symbol {
@@ -268,3 +270,5 @@ bool fill_values(SymbolTable& table, TablePlace& from, Read read) {
         });
       });
 }
+
+}  // namespace tarnflux

@@ -32,6 +32,8 @@
 #include "driver/context.h"
 #include "driver/driver.h"
 
+using namespace tarnflux;
+
 namespace {
 
 constexpr char kSeparator = '\x01';

@@ -4,6 +4,8 @@
 
 #include "run_in_process.h"
 
+using namespace tarnflux;
+
 namespace {
 
 // A value as a data line or a prompt reply writes it, and what the lp model
@@ -14,29 +16,12 @@ struct Form {
 };
 
 const Form kForms[] = {
-    {"10", "10.000000"},
-    {"-3", "-3.000000"},
-    {"+4", "4.000000"},
-    {".5", "0.500000"},
-    {"-.25", "-0.250000"},
-    {"2.5e1", "25.000000"},
-    {"1e3", "1000.000000"},
-    {"5.", "5.000000"},
-    {"1e", "1.000000"},
-    {"7 8", "7.000000"},
-    {"6kg", "6.000000"},
-    {"inf", nullptr},
-    {"-inf", nullptr},
-    {"infinity", nullptr},
-    {"nan", nullptr},
-    {"NAN", nullptr},
-    {"0x10", nullptr},
-    {"0x1p3", nullptr},
-    {"1e400", nullptr},
-    {"-1e400", nullptr},
-    {"-", nullptr},
-    {".", nullptr},
-    {"e5", nullptr},
+    {"10", "10.000000"},   {"-3", "-3.000000"},    {"+4", "4.000000"},     {".5", "0.500000"},
+    {"-.25", "-0.250000"}, {"2.5e1", "25.000000"}, {"1e3", "1000.000000"}, {"5.", "5.000000"},
+    {"1e", "1.000000"},    {"7 8", "7.000000"},    {"6kg", "6.000000"},    {"inf", nullptr},
+    {"-inf", nullptr},     {"infinity", nullptr},  {"nan", nullptr},       {"NAN", nullptr},
+    {"0x10", nullptr},     {"0x1p3", nullptr},     {"1e400", nullptr},     {"-1e400", nullptr},
+    {"-", nullptr},        {".", nullptr},         {"e5", nullptr},
 };
 
 TEST(DataInput, NumberFormsOnADataLine) {

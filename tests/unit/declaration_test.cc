@@ -12,6 +12,8 @@
 
 #include "test_context.h"
 
+using namespace tarnflux;
+
 namespace {
 
 struct DeclarationCase {

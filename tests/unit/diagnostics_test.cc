@@ -7,6 +7,8 @@
 
 #include "test_context.h"
 
+using namespace tarnflux;
+
 TEST(BaseName, LastPartAfterEitherSeparator) {
   struct Case {
     const char* path;

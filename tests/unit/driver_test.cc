@@ -9,6 +9,8 @@
 #include "driver/context.h"
 #include "run_in_process.h"
 
+using namespace tarnflux;
+
 TEST(Driver, RunsTwiceInOneProcessWithFreshState) {
   for (int round = 0; round < 2; ++round) {
     Outcome o = translate("var: x\nmax: x;\n");

@@ -11,6 +11,8 @@
 
 #include "test_context.h"
 
+using namespace tarnflux;
+
 namespace {
 
 constexpr size_t kEnd = SIZE_MAX;  // the cursor is left on the terminator

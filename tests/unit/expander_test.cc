@@ -7,6 +7,8 @@
 
 #include "run_in_process.h"
 
+using namespace tarnflux;
+
 namespace {
 
 // Lines 1-4 of every model; the `s.t.` and the failing statement follow.

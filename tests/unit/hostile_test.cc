@@ -8,6 +8,8 @@
 
 #include "run_in_process.h"
 
+using namespace tarnflux;
+
 namespace {
 
 struct Row {

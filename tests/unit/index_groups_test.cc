@@ -13,6 +13,8 @@
 
 #include "test_context.h"
 
+using namespace tarnflux;
+
 namespace {
 
 IndexVar fixed_index(const char* name, int low, int high) {

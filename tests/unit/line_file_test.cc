@@ -11,6 +11,8 @@
 
 #include "test_context.h"
 
+using namespace tarnflux;
+
 using namespace std::literals;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+using namespace tarnflux;
+
 namespace {
 
 std::string fixed(double v) {

@@ -5,6 +5,8 @@
 #include "driver/context.h"
 #include "driver/driver.h"
 
+namespace tarnflux {
+
 namespace {
 
 Outcome run_once(const std::vector<std::string>& args, const std::string& in, bool plain) {
@@ -36,3 +38,5 @@ Outcome run_in_process(const std::vector<std::string>& args, const std::string& 
   EXPECT_EQ(plain.status, fast.status) << "the plain mode ends otherwise";
   return fast;
 }
+
+}  // namespace tarnflux

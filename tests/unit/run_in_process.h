@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace tarnflux {
+
 struct Outcome {
   std::string out;
   std::string err;
@@ -16,3 +18,5 @@ Outcome run_in_process(const std::vector<std::string>& args, const std::string& 
 
 // The model (and any data lines after it) read from standard input.
 inline Outcome translate(const std::string& model) { return run_in_process({}, model); }
+
+}  // namespace tarnflux

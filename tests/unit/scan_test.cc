@@ -7,6 +7,8 @@
 
 #include "test_context.h"
 
+using namespace tarnflux;
+
 namespace {
 
 // Offset of a cursor in the text it scans.

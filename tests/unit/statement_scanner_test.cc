@@ -8,6 +8,8 @@
 
 #include "test_context.h"
 
+using namespace tarnflux;
+
 namespace {
 
 // A context whose model is read live from `model`.

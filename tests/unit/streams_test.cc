@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace tarnflux;
+
 namespace {
 
 TEST(OutputSink, TextsOfEveryLengthComeOutWhole) {

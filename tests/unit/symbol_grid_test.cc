@@ -8,6 +8,8 @@
 #include "tables/symbol_table.h"
 #include "test_context.h"
 
+using namespace tarnflux;
+
 namespace {
 
 // A table built from a script of declarations, in order: a plain entry

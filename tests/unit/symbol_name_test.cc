@@ -1,13 +1,14 @@
-#include "expr/evaluator.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
+#include "expr/evaluator.h"
 #include "expr/scan.h"
 #include "test_context.h"
+
+using namespace tarnflux;
 
 namespace {
 

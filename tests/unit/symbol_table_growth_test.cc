@@ -5,6 +5,8 @@
 #include "tables/symbol_table.h"
 #include "test_context.h"
 
+using namespace tarnflux;
+
 // The table keeps what it knows of every declared name while it grows: in
 // tables of thousands of names, declared one after another, each is found
 // again. (Several tables, so that no single arrangement of the names decides.)

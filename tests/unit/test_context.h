@@ -8,6 +8,8 @@
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 
+namespace tarnflux {
+
 struct TestContext {
   // Standard input holds `in`; diagnostics carry the prefix "tarnflux:m.ixm:N: ",
   // N being the line counter of the model input (see `set_line`). Standard
@@ -70,3 +72,5 @@ inline void add_constant(Context& ctx, SymbolTable& table, std::string_view name
 inline void TestTables::add(std::string_view name, double value) {
   add_constant(setup.ctx, constants, name, value);
 }
+
+}  // namespace tarnflux

@@ -4,6 +4,8 @@
 
 #include "base/diagnostics.h"
 
+using namespace tarnflux;
+
 TEST(TestContext, DiagnosticsCarryTheModelPrefix) {
   TestContext t;
   t.set_line(7);
