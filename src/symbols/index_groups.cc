@@ -112,14 +112,12 @@ bool parse_decl_indexes(ExprState& ctx, char*& cursor, const SymbolTable& consta
       if (*cursor == ':' || *cursor == '=') {
         ++cursor;
         if (!range_text(ctx, cursor, entry.low_text, entry.high_text)) return false;
-        entry.has_texts = true;
         entry.fixed = 0;
       }
     } else if (*cursor == ':') {
       // An anonymous range such as `1:n`, read again from the entry's start.
       cursor = start;
       if (!range_text(ctx, cursor, entry.low_text, entry.high_text)) return false;
-      entry.has_texts = true;
     } else {
       // A single fixed subscript such as `2` or `n-1`; no index is visible.
       cursor = start;
@@ -158,7 +156,6 @@ bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexSta
     } else {
       ++cursor;
       if (!range_text(ctx, cursor, entry.low_text, entry.high_text)) return false;
-      entry.has_texts = true;
     }
     push_index(current, std::move(entry));
     ++count;

@@ -19,8 +19,7 @@ struct IndexVar {
   int value = 0;
   int fixed = 0;  // 1: `low` and `high` hold the range; 0: the texts do
   int low = 0;
-  int high = 0;  // the range is empty when high < low
-  bool has_texts = false;
+  int high = 0;           // the range is empty when high < low
   std::string low_text;   // evaluated each time the index is started
   std::string high_text;  // the same text as low_text for a single value
 
@@ -56,7 +55,6 @@ inline IndexVar index_new() { return IndexVar{}; }
 inline void push_index(IndexStack& stack, IndexVar&& entry) { stack.push_back(std::move(entry)); }
 // Unlinks the top n entries; the stack holds at least n.
 inline void pop_indexes(IndexStack& stack, size_t n) { stack.resize(stack.size() - n); }
-inline void free_index_list(IndexStack& stack) { stack.clear(); }
 
 // The entry nearest the top named `name`, or null.
 const IndexVar* find_index(IndexList list, std::string_view name);

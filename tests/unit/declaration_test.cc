@@ -21,21 +21,27 @@ struct DeclarationCase {
   bool ok;
   const char* entries;  // print_symbols of the target table afterwards
   const char* rest;     // the text at the cursor on success
+  const char* err;      // the message of a failure
 };
 
 const DeclarationCase kCases[] = {
-    {"", true, "", ""},
-    {"r = 3; a remark", true, "r 1 3.000000\n", "; a remark"},
-    {"d # a remark", true, "d 0 0.000000\n", "# a remark"},
-    {"v[1:2]   tail", true, "v_1 0 0.000000\nv_2 0 0.000000\n", "tail"},
-    {"w[1:2] = {3, 4} tail", true, "w_1 1 3.000000\nw_2 1 4.000000\n", " tail"},
-    {"u[3:1] = {} tail", true, "", " tail"},
+    {"", true, "", "", ""},
+    {"r = 3; a remark", true, "r 1 3.000000\n", "; a remark", ""},
+    {"d # a remark", true, "d 0 0.000000\n", "# a remark", ""},
+    {"v[1:2]   tail", true, "v_1 0 0.000000\nv_2 0 0.000000\n", "tail", ""},
+    {"w[1:2] = {3, 4} tail", true, "w_1 1 3.000000\nw_2 1 4.000000\n", " tail", ""},
+    {"u[3:1] = {} tail", true, "", " tail", ""},
     // Entries made before the failing value stay in the table.
-    {"c[1:3] = {1, 2,}", false, "c_1 1 1.000000\nc_2 1 2.000000\n", nullptr},
-    {"c[1:3] = {zz}", false, "", nullptr},
+    {"c[1:3] = {1, 2,}", false, "c_1 1 1.000000\nc_2 1 2.000000\n", nullptr,
+     "tarnflux:m.ixm:0: unexpected end of expression near \n"},
+    {"c[1:3] = {zz}", false, "", nullptr,
+     "tarnflux:m.ixm:0: unexpected end of expression near zz\n"},
     // A value not followed by ',' or the '}' makes no entry of its own.
-    {"c[1:3] = {1, 2 3}", false, "c_1 1 1.000000\n", nullptr},
-    {"c[1:3] = 5", false, "", nullptr},
+    {"c[1:3] = {1, 2 3}", false, "c_1 1 1.000000\n", nullptr,
+     "tarnflux:m.ixm:0: expected ',' after c[1:3] = {1, 2 3\n"},
+    {"c[1:3] = 5", false, "", nullptr, "tarnflux:m.ixm:0: expected '{' near c[1:3] = 5\n"},
+    // A range that cannot be evaluated fails the declaration before any entry.
+    {"e[1:q]", false, "", nullptr, "tarnflux:m.ixm:0: unexpected end of expression near q\n"},
 };
 
 void PrintTo(const DeclarationCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -60,7 +66,7 @@ TEST_P(Declaration, LeavesCursorAndTableAsExpected) {
     EXPECT_EQ(std::string(buffer.data()), text);
     EXPECT_EQ(t.err(), "");
   } else {
-    EXPECT_NE(t.err(), "");
+    EXPECT_EQ(t.err(), c.err);
   }
 }
 

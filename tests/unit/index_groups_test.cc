@@ -29,7 +29,6 @@ IndexVar fixed_index(const char* name, int low, int high) {
 IndexVar text_index(const char* name, const char* low_text, const char* high_text) {
   IndexVar entry = index_new();
   entry.name = name;
-  entry.has_texts = true;
   entry.low_text = low_text;
   entry.high_text = high_text;
   return entry;
