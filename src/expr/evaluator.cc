@@ -6,8 +6,8 @@
 #include "base/numbers.h"
 #include "expr/expr_state.h"
 #include "expr/expression_plans.h"
-#include "expr/flat_name.h"
 #include "expr/scan.h"
+#include "tables/flat_name.h"
 
 namespace tarnflux {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "expr/expression_plans.h"
-#include "expr/flat_name.h"
+#include "tables/flat_name.h"
 #include "tables/model_tables.h"
 
 namespace tarnflux {

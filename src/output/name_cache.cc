@@ -36,13 +36,13 @@ SubscriptPart learn_part(ExprState& ctx, const IndexStack& current, const Subscr
   if (token.empty() || *p == '[') return part;
   skip_blanks(p);
   if (p != span.end) return part;
-  if (Found constant = find_symbol(ctx.constants, token); constant && constant.has_value) {
+  NameValue found = find_name_value(ctx.constants, whole_list(current), token);
+  if (found.kind == NameValue::Kind::kConstant) {
     part.kind = SubscriptPart::Kind::kFixed;
-    part.value = to_index_int(constant.value);
-  } else if (const IndexVar* index = find_index(whole_list(current), token);
-             index != nullptr && index->bound) {
+    part.value = to_index_int(found.value);
+  } else if (found.kind == NameValue::Kind::kIndex) {
     part.kind = SubscriptPart::Kind::kIndex;
-    part.entry = static_cast<uint32_t>(index - current.data());
+    part.entry = static_cast<uint32_t>(found.index - current.data());
   }
   return part;
 }
@@ -93,10 +93,7 @@ NameSite learn_site(ExprState& ctx, NameCache& cache, const IndexStack& current,
   site.maybe_index = !keep;
   for (const IndexVar& index : current) {
     std::string_view name = index.name;
-    if (name.substr(0, site.base.size()) == site.base &&
-        (name.size() == site.base.size() || name[site.base.size()] == '_')) {
-      site.maybe_index = true;
-    }
+    if (extends_stem(name, site.base)) site.maybe_index = true;
   }
   if (site.fits) site.base.copy(site.text, site.base.size());
   if (!kLiteralStart.contains(first)) {
@@ -224,8 +221,7 @@ bool read_subscript_values(ExprState& ctx, NameCache& cache, const IndexStack& c
 
 std::string_view direct_flat_name(const NameCache& cache, const NameSite& site,
                                   std::string& scratch) {
-  scratch.assign(site.base);
-  for (uint32_t i = 0; i < site.part_count; ++i) add_index_suffix(scratch, cache.values[i]);
+  build_flat_name(scratch, site.base, cache.values, site.part_count);
   return scratch;
 }
 

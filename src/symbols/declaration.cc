@@ -55,8 +55,7 @@ bool declare_entries(ExprState& ctx, char*& cursor, const char* begin, const Sym
   Step step;
   do {
     if (!ranges_nonempty(own, n)) continue;
-    flat.assign(name);
-    for (const IndexVar& index : own) flat.append(index_suffix(index));
+    build_flat_name(flat, name, own);
     Symbol entry = symbol_new(flat);
     if (with_values) {
       if (!next_value(ctx, cursor, begin, constants, own, entry.value)) return false;

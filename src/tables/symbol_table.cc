@@ -80,9 +80,7 @@ bool add_stem(SymbolTable& table, uint64_t fingerprint) {
 // `name` read as `stem` followed by suffixes, or `stem` read as `name`
 // followed by suffixes.
 bool suffix_related(std::string_view stem, std::string_view name) {
-  if (stem.size() > name.size()) std::swap(stem, name);
-  return name.substr(0, stem.size()) == stem &&
-         (name.size() == stem.size() || name[stem.size()] == '_');
+  return stem.size() <= name.size() ? extends_stem(name, stem) : extends_stem(stem, name);
 }
 
 // Calls `fn(stem_size, subscripts, stem_hash)` for every reading of `name`

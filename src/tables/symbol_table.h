@@ -15,6 +15,7 @@
 #include "base/numbers.h"
 #include "base/streams.h"
 #include "tables/chunk_pool.h"
+#include "tables/flat_name.h"
 
 namespace tarnflux {
 
@@ -215,11 +216,8 @@ bool walk_grid(const SymbolTable& table, const SymbolGrid& grid, size_t offset, 
     rest /= size;
   }
   std::string name;
-  char suffix[kSuffixSize];
   for (size_t k = offset; k < grid.count; ++k) {
-    name.assign(grid.stem);
-    for (uint32_t d = 0; d < grid.dims; ++d)
-      name.append(suffix, format_index_suffix(suffix, values[d]));
+    build_flat_name(name, grid.stem, values, grid.dims);
     if (!visit(std::string_view(name), k)) return false;
     // The odometer: the last subscript fastest.
     for (uint32_t d = grid.dims; d > 0; --d) {

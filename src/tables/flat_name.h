@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "tables/index_list.h"
 
 namespace tarnflux {
 
@@ -18,6 +19,17 @@ void add_index_suffix(std::string& name, int value);
 
 // Makes `name` the flat name of `stem` with the subscript values `values`.
 void build_flat_name(std::string& name, std::string_view stem, const int* values, size_t count);
+
+// Makes `name` the flat name of `stem` with the values of the indexes, from
+// the bottom of the stack up.
+void build_flat_name(std::string& name, std::string_view stem, const IndexStack& indexes);
+
+// True when `name` could be `stem` with subscript suffixes: it is `stem`, or
+// `stem` and a '_' begin it.
+inline bool extends_stem(std::string_view name, std::string_view stem) {
+  return name.substr(0, stem.size()) == stem &&
+         (name.size() == stem.size() || name[stem.size()] == '_');
+}
 
 // Strings lent out for flat names and given back in nesting order, so that
 // reading a name allocates nothing once the pool has grown.

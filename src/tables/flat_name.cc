@@ -1,4 +1,4 @@
-#include "expr/flat_name.h"
+#include "tables/flat_name.h"
 
 namespace tarnflux {
 
@@ -10,6 +10,11 @@ void add_index_suffix(std::string& name, int value) {
 void build_flat_name(std::string& name, std::string_view stem, const int* values, size_t count) {
   name.assign(stem);
   for (size_t i = 0; i < count; ++i) add_index_suffix(name, values[i]);
+}
+
+void build_flat_name(std::string& name, std::string_view stem, const IndexStack& indexes) {
+  name.assign(stem);
+  for (const IndexVar& index : indexes) name.append(index_suffix(index));
 }
 
 }  // namespace tarnflux
