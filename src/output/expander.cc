@@ -1,5 +1,7 @@
 #include "output/expander.h"
 
+#include <algorithm>
+
 #include "base/diagnostics.h"
 #include "expr/evaluator.h"
 #include "expr/scan.h"
@@ -211,14 +213,15 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
 
 // Expands the body of a construct, the text from `body` to the cut at its
 // closing bracket. A body that wrote nothing leaves no operator behind.
-// `record`, when given, is the body's record.
-bool expand_body(OutputState& ctx, char* body, bool& body_written,
-                 const BodyRecord* record = nullptr) {
+// `record`, when not 0, is the body's record number + 1: a number, not a
+// pointer, as the records may grow while bodies inside this one are read.
+bool expand_body(OutputState& ctx, char* body, bool& body_written, int32_t record = 0) {
   ExpanderState& state = ctx.expander;
   size_t base = state.queued.size();
   ++state.depth;
-  bool ok = record != nullptr ? replay_body(ctx, *record, body_written)
-                              : run_body(ctx, body, body_written);
+  bool ok = record > 0
+                ? replay_body(ctx, state.bodies[static_cast<size_t>(record - 1)], body_written)
+                : run_body(ctx, body, body_written);
   --state.depth;
   if (!ok) return false;
   if (body_written) {
@@ -324,7 +327,7 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     // Fixed ranges that are not empty stay so in every combination; and
     // once the body is recorded, its record serves the combinations after.
     bool nonempty = !ctx.plain && fixed_ranges(current, n) && ranges_nonempty(current, n);
-    const BodyRecord* record = nullptr;
+    int32_t record = 0;
     bool first = true;
     Step step;
     do {
@@ -337,8 +340,7 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
       }
       if (first) {  // the first expansion settled whether the body has a record
         first = false;
-        int32_t known = ctx.expander.body_places.get(ctx.line_buffer, body);
-        if (known > 0) record = &ctx.expander.bodies[static_cast<size_t>(known - 1)];
+        record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
       }
     } while ((step = next_indexes(ctx, ctx.constants, current, n)) == Step::kCombination);
     if (step == Step::kFailed) return false;

@@ -83,9 +83,6 @@ NameSite learn_site(ExprState& ctx, NameCache& cache, const IndexStack& current,
     for (const SubscriptSpan& span : cache.spans)
       cache.parts.push_back(learn_part(ctx, current, span));
   }
-  // The flat name's first character decides whether it is literal text;
-  // the terminator counts as one of the literal characters.
-  char first = !site.base.empty() ? site.base[0] : site.part_count > 0 ? '_' : '\0';
   site.fits = site.base.size() + site.part_count * kSuffixSize <= NameSite::kTextSize;
   // The tables are complete and the list holds the same indexes whenever
   // this place is read, so what cannot match now never will.
@@ -96,14 +93,7 @@ NameSite learn_site(ExprState& ctx, NameCache& cache, const IndexStack& current,
     if (extends_stem(name, site.base)) site.maybe_index = true;
   }
   if (site.fits) site.base.copy(site.text, site.base.size());
-  if (!kLiteralStart.contains(first)) {
-    site.kind = NameSite::Kind::kName;
-  } else if (site.part_count == 0 && is_plain_number(site.base) &&
-             parse_number_run(site.base, site.number)) {
-    site.kind = NameSite::Kind::kNumber;
-  } else {
-    site.kind = NameSite::Kind::kText;
-  }
+  site.kind = word_kind(site.base, site.part_count, site.number);
   site.constant_grid = -1;
   site.variable_grid = -1;
   if (keep && ctx.tables_hashed) {
@@ -199,6 +189,17 @@ bool replay(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSit
 }
 
 }  // namespace
+
+NameSite::Kind word_kind(std::string_view base, size_t subscripts, double& number) {
+  // The flat name's first character decides whether it is literal text;
+  // the terminator counts as one of the literal characters.
+  char first = !base.empty() ? base[0] : subscripts > 0 ? '_' : '\0';
+  if (!kLiteralStart.contains(first)) return NameSite::Kind::kName;
+  if (subscripts == 0 && is_plain_number(base) && parse_number_run(base, number)) {
+    return NameSite::Kind::kNumber;
+  }
+  return NameSite::Kind::kText;
+}
 
 bool reread_name(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSite& site,
                  std::string& scratch, std::string_view& flat) {

@@ -66,6 +66,12 @@ struct NameCache {
   int values[kMaxGridDims];
 };
 
+// What a word of a statement is, read as `base` and `subscripts`
+// subscripts: literal text (its flat name begins with a digit or '.', such
+// as `3x`), a plain number of the text (`2.5`, its value in `number`), or a
+// name to look up.
+NameSite::Kind word_kind(std::string_view base, size_t subscripts, double& number);
+
 // Forgets every place: the statement buffer holds a new statement.
 void clear_name_cache(NameCache& cache);
 

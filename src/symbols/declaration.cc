@@ -107,7 +107,7 @@ bool declare_grid(ExprState& ctx, char*& cursor, const char* begin, const Symbol
 }  // namespace
 
 bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constants,
-                       IndexList global, SymbolTable& target) {
+                       IndexList global, SymbolTable& target, Declares declares) {
   if (*cursor == '\0') return true;
   const char* begin = cursor;
   std::string_view name = take_token(cursor, kDeclaredNameDelimiters);
@@ -143,7 +143,7 @@ bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constan
   }
 
   if (!start_indexes(ctx, constants, own, n)) return false;
-  bool keeps_values = brace != nullptr || &target == &constants;
+  bool keeps_values = brace != nullptr || declares == Declares::kConstants;
   std::vector<GridRange> ranges = grid_ranges(ctx, own, n);
   bool declared = ranges.empty() ? declare_entries(ctx, cursor, begin, constants, own, name,
                                                    brace != nullptr, target)

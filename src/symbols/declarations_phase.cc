@@ -60,14 +60,14 @@ bool declarations_phase(DataState& ctx, char*& cursor, int& section) {
     had_text = true;
     switch (section) {
       case kConstants:
-        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes),
-                               ctx.constants)) {
+        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes), ctx.constants,
+                               Declares::kConstants)) {
           return false;
         }
         break;
       case kVariables:
-        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes),
-                               ctx.variables)) {
+        if (!parse_declaration(ctx, cursor, ctx.constants, whole_list(ctx.indexes), ctx.variables,
+                               Declares::kVariables)) {
           return false;
         }
         break;

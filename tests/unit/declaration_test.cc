@@ -56,7 +56,8 @@ TEST_P(Declaration, LeavesCursorAndTableAsExpected) {
   buffer.push_back('\0');
   char* cursor = buffer.data();
   SymbolTable target;
-  EXPECT_EQ(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes), target),
+  EXPECT_EQ(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes), target,
+                              Declares::kConstants),
             c.ok);
   print_symbols(t.ctx.stdout_sink, target);
   EXPECT_EQ(t.out(), c.entries);
@@ -84,7 +85,7 @@ TEST(Declaration, ABudgetSpentStopsEveryLaterDeclaration) {
     std::vector<char> buffer(text, text + strlen(text) + 1);
     char* cursor = buffer.data();
     EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
-                                  t.ctx.constants));
+                                  t.ctx.constants, Declares::kConstants));
   }
   print_symbols(t.ctx.stdout_sink, t.ctx.constants);
   EXPECT_EQ(t.out(),
