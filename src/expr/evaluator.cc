@@ -28,12 +28,13 @@ bool name_value(ExprState& ctx, const char* cursor, const SymbolTable& constants
   return false;
 }
 
-// The (possibly subscripted) name at the cursor; `subscripted` tells which.
+// The (possibly subscripted) name at the cursor; `subscripted` tells which,
+// and `name` holds the text of a name without subscripts.
 bool eval_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
-               NameValue& found, bool& subscripted) {
+               NameValue& found, bool& subscripted, std::string_view& name) {
   // A name without subscripts is its own flat name: no copy is needed.
   char* end = cursor;
-  std::string_view name = take_token(end, kNameDelimiters);
+  name = take_token(end, kNameDelimiters);
   subscripted = *end == '[';
   if (!subscripted) {
     cursor = end;
@@ -49,8 +50,10 @@ bool eval_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
 // index is read again at each run (and checked to be the one the name
 // finds), and a subscripted name keeps the expression from a plan, as its
 // subscripts may change what it names.
-void note_name(PlanRecord& record, const NameValue& found, bool subscripted, IndexList indexes,
-               PlanStep& step) {
+// The name checked is the statement's own text, which stays as it is while
+// the plan lives; the index's name could change under it.
+void note_name(PlanRecord& record, const NameValue& found, bool subscripted, std::string_view name,
+               IndexList indexes, PlanStep& step) {
   if (subscripted) {
     record.plannable = false;
   } else if (found.kind == NameValue::Kind::kConstant) {
@@ -59,7 +62,7 @@ void note_name(PlanRecord& record, const NameValue& found, bool subscripted, Ind
     assert(found.kind == NameValue::Kind::kIndex);
     step.kind = PlanStep::Kind::kIndex;
     step.entry = static_cast<uint32_t>(found.index - indexes.stack->data());
-    IndexCheck check{step.entry, found.index->name};
+    IndexCheck check{step.entry, name};
     for (const IndexCheck& known : record.checks) {
       if (known.entry == check.entry && known.name == check.name) return;
     }
@@ -110,9 +113,10 @@ bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
     } else {
       NameValue found;
       bool subscripted;
-      if (!eval_name(ctx, cursor, constants, indexes, found, subscripted)) return false;
+      std::string_view name;
+      if (!eval_name(ctx, cursor, constants, indexes, found, subscripted, name)) return false;
       slots.operand() = found.value;
-      if (record != nullptr) note_name(*record, found, subscripted, indexes, step);
+      if (record != nullptr) note_name(*record, found, subscripted, name, indexes, step);
     }
     skip_blanks(cursor);
     c = *cursor;

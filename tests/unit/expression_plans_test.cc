@@ -1,0 +1,111 @@
+// The plans of expressions: learnt while the evaluator reads an expression
+// of the statement, run at its later evaluations, and given up whenever the
+// names might now mean something else.
+#include "expr/expression_plans.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "expr/evaluator.h"
+#include "test_context.h"
+
+using namespace tarnflux;
+
+namespace {
+
+// A statement in the buffer, a constant a = 1 and an index i bound to 3.
+struct PlanFixture {
+  explicit PlanFixture(const std::string& text) {
+    t.ctx.line_buffer = text;
+    add_constant(t.ctx, t.ctx.constants, "a", 1);
+    push_index(stack, bound_index("i", 3));
+  }
+  double eval() {
+    char* cursor = t.ctx.line_buffer.data();
+    double value = -1;
+    EXPECT_TRUE(eval_expr(t.ctx, cursor, t.ctx.constants, whole_list(stack), value));
+    return value;
+  }
+  const Plan* plan() {
+    return find_plan(t.ctx, t.ctx.plans, t.ctx.line_buffer.data(), t.ctx.constants,
+                     whole_list(stack));
+  }
+  TestContext t;
+  IndexStack stack;
+};
+
+TEST(ExpressionPlans, LearntOnceThenRunWithTheIndexesOfEachCombination) {
+  PlanFixture f("a + i * (2 - a) + 8/2/2");
+  EXPECT_EQ(f.plan(), nullptr);
+  // 8/2/2 after a sum is 8/2, then /2.
+  EXPECT_EQ(f.eval(), 1 + 3 + 2);
+  ASSERT_NE(f.plan(), nullptr);
+  f.stack[0].value = 5;
+  // The plan runs: the index is read again, the fold order is the text's.
+  EXPECT_EQ(f.eval(), 1 + 5 + 2);
+  EXPECT_EQ(run_plan(f.t.ctx, f.t.ctx.plans, *f.plan()), 8);
+  // A leading run binds to the right: 8/(2/2).
+  PlanFixture g("8/2/2 + i");
+  EXPECT_EQ(g.eval(), 8 + 3);
+  EXPECT_EQ(g.eval(), 8 + 3);
+  EXPECT_EQ(f.t.err(), "");
+}
+
+TEST(ExpressionPlans, GivenUpWhereANameMayNowMeanSomethingElse) {
+  {
+    // A subscripted operand keeps the expression from a plan for good.
+    PlanFixture f("a + x[i]");
+    add_constant(f.t.ctx, f.t.ctx.constants, "x_3", 4);
+    EXPECT_EQ(f.eval(), 5);
+    EXPECT_EQ(f.plan(), nullptr);
+    EXPECT_FALSE(may_learn_plan(f.t.ctx, f.t.ctx.plans, f.t.ctx.line_buffer.data()));
+  }
+  {
+    // A constant declared later under an index's name is read instead.
+    PlanFixture f("a + i");
+    EXPECT_EQ(f.eval(), 4);
+    ASSERT_NE(f.plan(), nullptr);
+    add_constant(f.t.ctx, f.t.ctx.constants, "i", 10);
+    EXPECT_EQ(f.plan(), nullptr);
+    EXPECT_EQ(f.eval(), 11);
+  }
+  {
+    // Another index of the same place on the list is another index.
+    PlanFixture f("a + i");
+    EXPECT_EQ(f.eval(), 4);
+    f.stack[0].name.assign(1, 'j');
+    EXPECT_EQ(f.plan(), nullptr);
+  }
+  {
+    // Forgetting the statement forgets its plans.
+    PlanFixture f("a + i");
+    EXPECT_EQ(f.eval(), 4);
+    clear_plans(f.t.ctx.plans);
+    EXPECT_EQ(f.plan(), nullptr);
+  }
+}
+
+TEST(ExpressionPlans, NoneInThePlainModeNorOutsideTheStatement) {
+  PlanFixture f("a + i");
+  f.t.ctx.plain = true;
+  EXPECT_EQ(f.eval(), 4);
+  EXPECT_EQ(f.eval(), 4);
+  f.t.ctx.plain = false;
+  EXPECT_EQ(f.plan(), nullptr);
+  // A text of its own (an index range) is never planned.
+  std::string range = "a + i";
+  EXPECT_FALSE(may_learn_plan(f.t.ctx, f.t.ctx.plans, range.data()));
+}
+
+TEST(ExpressionPlans, ADivisionByZeroReportsAtEveryRun) {
+  PlanFixture f("a / (i - 3)");
+  EXPECT_EQ(f.eval(), 0);
+  ASSERT_NE(f.plan(), nullptr);
+  EXPECT_EQ(f.eval(), 0);
+  EXPECT_EQ(f.t.err(),
+            "tarnflux:m.ixm:0: an attempt to divide by zero: 1.000000/0.000000"
+            "tarnflux:m.ixm:0: an attempt to divide by zero: 1.000000/0.000000");
+}
+
+}  // namespace
