@@ -281,10 +281,10 @@ void BM_TermWriter_CoefficientTerm(benchmark::State& state) {
   const std::vector<std::string>& names = flat_names(1000);
   size_t k = 0;
   for (auto _ : state) {
-    put_number(b.ctx, static_cast<double>(1 + (k & 255)));
-    put_operator(b.ctx, '*');
-    write_text(b.ctx, names[k++ % 1000]);
-    put_operator(b.ctx, '+');
+    put_number(b.ctx.writer, static_cast<double>(1 + (k & 255)));
+    bool ok = put_operator(b.ctx.writer, '*') && write_text(b.ctx.writer, names[k++ % 1000]) &&
+              put_operator(b.ctx.writer, '+');
+    benchmark::DoNotOptimize(ok);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -296,8 +296,8 @@ void BM_TermWriter_NameTerm(benchmark::State& state) {
   const std::vector<std::string>& names = flat_names(1000);
   size_t k = 0;
   for (auto _ : state) {
-    write_text(b.ctx, names[k++ % 1000]);
-    put_operator(b.ctx, '+');
+    bool ok = write_text(b.ctx.writer, names[k++ % 1000]) && put_operator(b.ctx.writer, '+');
+    benchmark::DoNotOptimize(ok);
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/place_map.h"
 #include "base/streams.h"
 
 namespace tarnflux {
@@ -41,7 +42,8 @@ struct Session {
   const std::optional<std::string>* model_name = nullptr;
   const long* model_line = nullptr;
 
-  std::string line_buffer;  // the statement in hand
+  std::string line_buffer;   // the statement in hand
+  PlaceMap bracket_matches;  // in the statement: distance to the closing bracket
 
   // Forgets what the caches learnt about the statement in hand; the
   // statement reader calls it whenever the buffer takes a new statement.

@@ -40,13 +40,13 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
                      arg.c_str());
         return 1;
       }
-      ctx.model_output = line_file_open(ctx, arg.c_str(), "w");
+      set_model_output(ctx, line_file_open(ctx, arg.c_str(), "w"));
       if (ctx.model_output == nullptr) return 1;
     }
     // a third file name is ignored
   }
   if (ctx.model_input == nullptr) set_model_input(ctx, line_file_stdin(ctx));
-  if (ctx.model_output == nullptr) ctx.model_output = line_file_stdout(ctx);
+  if (ctx.model_output == nullptr) set_model_output(ctx, line_file_stdout(ctx));
   return run(ctx) ? 0 : 1;
 }
 

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   InputStream in(stdin);
   OutputSink out(stdout);
   OutputSink err(stderr);
-  Context ctx(in, out, err);
+  Context ctx(in, out, err, random_hash_seed());
 #ifdef TARNFLUX_PLAIN
   ctx.plain = true;  // the test build that checks every cache against the text
 #endif

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "base/session.h"
 
 namespace tarnflux {
 
@@ -46,9 +47,26 @@ char* find_closing_bracket(char* open) {
 }
 
 char* match_bracket(Session& ctx, char* open) {
+  // A body is expanded again for every combination of its indexes, and
+  // its constructs match their brackets each time: kept for the statement,
+  // a match costs the length it spans once, not once per level above it.
+  // A kept match stays true while the statement is in hand: every cut in
+  // place while brackets are matched stands at the closing bracket of a
+  // pair that encloses them (the ':' of an `index:` range is cut before
+  // anything of its statement is matched).
+  PlaceMap& known = ctx.bracket_matches;
+  if (!ctx.plain) {
+    if (int32_t distance = known.get(ctx.line_buffer, open); distance > 0) return open + distance;
+  }
   char* close = find_closing_bracket(open);
-  // The positions of the open brackets are gathered only when one is missing.
-  if (close == nullptr) report_unclosed(ctx, open);
+  if (close == nullptr) {
+    // The positions of the open brackets are gathered only when one is missing.
+    report_unclosed(ctx, open);
+    return nullptr;
+  }
+  if (!ctx.plain && PlaceMap::contains(ctx.line_buffer, open)) {
+    known.set(ctx.line_buffer, open, static_cast<int32_t>(close - open));
+  }
   return close;
 }
 

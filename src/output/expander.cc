@@ -26,20 +26,21 @@ constexpr CharSet kOperatorChars{"+-*/=<>;"};
 IndexList current_list(OutputState& ctx) { return whole_list(ctx.expander.current); }
 
 // Operators of a body wait until an item follows them in that body; at the
-// statement level they go to the writer at once.
-void queue_operator(OutputState& ctx, char op) {
-  if (ctx.expander.depth == 0) {
-    put_operator(ctx, op);
-  } else {
-    ctx.expander.queued.push_back(op);
-  }
+// statement level they go to the writer at once. False when the writer fails.
+bool queue_operator(OutputState& ctx, char op) {
+  if (ctx.expander.depth == 0) return put_operator(ctx.writer, op);
+  ctx.expander.queued.push_back(op);
+  return true;
 }
 
 // An item is about to be written: every operator waiting before it goes first.
-void release_queued(OutputState& ctx) {
+bool release_queued(OutputState& ctx) {
   std::vector<char>& queued = ctx.expander.queued;
-  for (char op : queued) put_operator(ctx, op);
+  for (char op : queued) {
+    if (!put_operator(ctx.writer, op)) return false;
+  }
   queued.clear();
+  return true;
 }
 
 // The relation at the cursor: "<=", ">=", "=<" and "=>" are one operator.
@@ -82,51 +83,50 @@ struct Recording {
   bool simple = true;  // only names and operators so far
 };
 
-void write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
+bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
 
 // Writes the name just read at `site` (its flat name `flat`, if it was
 // built): literal text, a constant, a bound index or a variable. The names
 // that a grid alone holds, met once per output term, are settled here; the
-// rest go the whole way.
-[[gnu::always_inline]] inline void write_site(OutputState& ctx, NameSite& site,
+// rest go the whole way. False when the writer fails.
+[[gnu::always_inline]] inline bool write_site(OutputState& ctx, NameSite& site,
                                               std::string_view flat) {
-  release_queued(ctx);
+  if (!release_queued(ctx)) return false;
   if (site.direct && ctx.name_cache.has_values) {
     if (site.always_declared && !site.maybe_constant) {
       // A variable for sure: no constant or index can have the name.
-      write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
-      return;
+      return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count, site.memos);
     }
     if (site.constant_grid >= 0) {
       Found constant = find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
       if (constant && constant.has_value) {
-        put_number(ctx, constant.value);
-        return;
+        put_number(ctx.writer, constant.value);
+        return true;
       }
     }
   }
-  write_any_site(ctx, site, flat);
+  return write_any_site(ctx, site, flat);
 }
 
-[[gnu::noinline]] void write_any_site(OutputState& ctx, NameSite& site, std::string_view flat) {
+[[gnu::noinline]] bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat) {
   switch (site.kind) {
     case NameSite::Kind::kNumber:
       // A plain number of the text may fold with a neighbouring number.
-      put_literal(ctx, flat, site.number);
+      put_literal(ctx.writer, flat, site.number);
       break;
     case NameSite::Kind::kText:  // such as `3x`: written as it stands
-      write_text(ctx, flat);
-      break;
+      return write_text(ctx.writer, flat);
     case NameSite::Kind::kName:
       if (Found constant = lookup_constant(ctx, site, flat); constant && constant.has_value) {
-        put_number(ctx, constant.value);
+        put_number(ctx.writer, constant.value);
       } else if (const IndexVar* index =
                      site.maybe_index ? find_index(current_list(ctx), flat) : nullptr;
                  index != nullptr && index->bound) {
-        put_number(ctx, index->value);
+        put_number(ctx.writer, index->value);
       } else if (site.direct && site.variable_grid >= 0 && ctx.name_cache.has_values &&
                  (ctx.quiet || site.always_declared || lookup_variable(ctx, site, flat))) {
-        write_name(ctx, site.base, ctx.name_cache.values, site.part_count, site.memos);
+        return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count,
+                          site.memos);
       } else {
         ScratchName scratch(ctx.names);
         if (site.direct && ctx.name_cache.has_values) {
@@ -135,11 +135,13 @@ void write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
         if (!ctx.quiet && !lookup_variable(ctx, site, flat)) {
           report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
         }
-        write_text(ctx, flat);
-        if (flat == "int") put_operator(ctx, ' ');  // `int@y`: '@' ends a name, not a word
+        if (!write_text(ctx.writer, flat)) return false;
+        if (flat == "int")
+          return put_operator(ctx.writer, ' ');  // `int@y`: '@' ends a name, not a word
       }
       break;
   }
+  return true;
 }
 
 // A name at the cursor.
@@ -157,9 +159,8 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
       recording->items.push_back(BodyItem{0, number});
     }
   }
-  write_site(ctx, *site, flat);
   written = true;
-  return true;
+  return write_site(ctx, *site, flat);
 }
 
 bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* recording);
@@ -169,21 +170,24 @@ bool replay_body(OutputState& ctx, const BodyRecord& record, bool& written) {
   const BodyItem* items = ctx.expander.body_items.data() + record.first_item;
   for (uint32_t i = 0, count = record.item_count; i < count; ++i) {
     if (items[i].op != 0) {
-      queue_operator(ctx, items[i].op);
+      if (!queue_operator(ctx, items[i].op)) return false;
       continue;
     }
     NameSite& site = ctx.name_cache.sites[items[i].site];
     written = true;
     if (site.direct) {  // its name is not needed to know what it is
-      if (!read_subscript_values(ctx, ctx.name_cache, ctx.expander.current, site)) return false;
-      write_site(ctx, site, {});
+      if (!read_subscript_values(ctx, ctx.name_cache, ctx.expander.current, site) ||
+          !write_site(ctx, site, {})) {
+        return false;
+      }
       continue;
     }
     ScratchName scratch(ctx.names);
     std::string_view flat;
-    if (!reread_name(ctx, ctx.name_cache, ctx.expander.current, site, scratch.text(), flat))
+    if (!reread_name(ctx, ctx.name_cache, ctx.expander.current, site, scratch.text(), flat) ||
+        !write_site(ctx, site, flat)) {
       return false;
-    write_site(ctx, site, flat);
+    }
   }
   return true;
 }
@@ -212,7 +216,9 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
 }
 
 // Expands the body of a construct, the text from `body` to the cut at its
-// closing bracket. A body that wrote nothing leaves no operator behind.
+// closing bracket. A body that wrote nothing leaves no operator behind; the
+// operators after the last item of one that did wait on in the enclosing
+// body, for an item there, or go to the writer at the statement level.
 // `record`, when not 0, is the body's record number + 1: a number, not a
 // pointer, as the records may grow while bodies inside this one are read.
 bool expand_body(OutputState& ctx, char* body, bool& body_written, int32_t record = 0) {
@@ -224,10 +230,10 @@ bool expand_body(OutputState& ctx, char* body, bool& body_written, int32_t recor
                 : run_body(ctx, body, body_written);
   --state.depth;
   if (!ok) return false;
-  if (body_written) {
-    release_queued(ctx);
-  } else {
+  if (!body_written) {
     state.queued.resize(base);
+  } else if (state.depth == 0) {
+    return release_queued(ctx);
   }
   return true;
 }
@@ -243,8 +249,8 @@ bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), value)) return false;
   }
   cursor = close + 1;
-  release_queued(ctx);
-  put_number(ctx, value);
+  if (!release_queued(ctx)) return false;
+  put_number(ctx.writer, value);
   written = true;
   return true;
 }
@@ -335,7 +341,7 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
       bool body_written = false;
       if (!expand_body(ctx, body, body_written, record)) return false;
       if (body_written) {
-        queue_operator(ctx, separator);
+        if (!queue_operator(ctx, separator)) return false;
         written = true;
       }
       if (first) {  // the first expansion settled whether the body has a record
@@ -365,11 +371,8 @@ bool expand_word(OutputState& ctx, char*& cursor, const char* start, bool& writt
   cursor = end;
   switch (code) {
     case kInt:
-      release_queued(ctx);
-      write_text(ctx, "int");
-      put_operator(ctx, ' ');
       written = true;
-      return true;
+      return release_queued(ctx) && write_text(ctx.writer, "int") && put_operator(ctx.writer, ' ');
     case kIf: return expand_if(ctx, cursor, start, written);
     case kSum: return expand_enumeration(ctx, cursor, start, '+', written);
     default: return expand_enumeration(ctx, cursor, start, ';', written);
@@ -388,7 +391,7 @@ bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* rec
     } else if (kOperatorChars.contains(c) || c == ',') {
       char op = take_operator(cursor);
       if (recording != nullptr) recording->items.push_back(BodyItem{op, 0});
-      queue_operator(ctx, op);
+      if (!queue_operator(ctx, op)) return false;
     } else if (c == ')' || c == ']' || c == '{' || c == '}' || c == '^') {
       report(ctx, "unexpected '%c' near %s\n", c, cursor);
       return false;

@@ -16,16 +16,15 @@ bool model_phase(OutputState& ctx, char* cursor, int section) {
     bool written = false;
     bool expands = section == kMaximise || section == kMinimise || section == kConstraints;
     if (expands && !rest_is_empty(cursor)) {
-      if (section == kMaximise) write_objective_prefix(ctx, "max: ");
-      if (section == kMinimise) write_objective_prefix(ctx, "min: ");
+      if (section == kMaximise && !write_objective_prefix(ctx.writer, "max: ")) return false;
+      if (section == kMinimise && !write_objective_prefix(ctx.writer, "min: ")) return false;
       if (!expand_statement(ctx, cursor, written)) return false;
     }
-    if (written) put_operator(ctx, ';');
+    if (written && !put_operator(ctx.writer, ';')) return false;
     bool has_keyword;
     if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {
       if (got == Read::kError) return false;
-      flush_pending(ctx);  // the last statement's ';' ends the lp model
-      return true;
+      return flush_pending(ctx.writer);  // the last statement's ';' ends the lp model
     }
   }
 }

@@ -10,11 +10,18 @@
 namespace tarnflux {
 
 struct OutputState : DataState {
-  OutputState(InputStream& in, OutputSink& out, OutputSink& err);
+  OutputState(InputStream& in, OutputSink& out, OutputSink& err,
+              uint64_t hash_seed = kFixedHashSeed);
 
   TermWriter writer;
   ExpanderState expander;
   NameCache name_cache;
 };
+
+// Makes `file` the lp model output, which the term writer writes to.
+inline void set_model_output(OutputState& ctx, std::unique_ptr<LineFile> file) {
+  ctx.model_output = std::move(file);
+  ctx.writer.out = ctx.model_output != nullptr ? ctx.model_output->out : nullptr;
+}
 
 }  // namespace tarnflux

@@ -1,24 +1,24 @@
 #include "output/term_writer.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "base/diagnostics.h"
 #include "base/numbers.h"
+#include "base/session.h"
 #include "expr/arithmetic.h"
-#include "output/output_state.h"
 
 namespace tarnflux {
 
 namespace {
-
-OutputSink& sink(OutputState& ctx) { return *ctx.model_output->out; }
 
 bool is_relation(char op) {
   return op == '<' || op == '>' || op == '=' || op == kLessEqual || op == kGreaterEqual;
 }
 
 // A '+' or ';' is followed by a line break; nothing else is.
-void write_operator(OutputState& ctx, char op) {
-  OutputSink& out = sink(ctx);
+void write_operator(TermWriter& w, char op) {
+  OutputSink& out = *w.out;
   switch (op) {
     case '+':
     case ';': {
@@ -32,51 +32,60 @@ void write_operator(OutputState& ctx, char op) {
     case kGreaterEqual: out.write(">="); break;
     default: out.put(op);
   }
-  ctx.writer.after_number = false;
+  w.after_number = false;
 }
 
-void flush_operator(OutputState& ctx) {
-  TermWriter& w = ctx.writer;
+void flush_operator(TermWriter& w) {
   if (w.pending_op == 0) return;
-  write_operator(ctx, w.pending_op);
+  write_operator(w, w.pending_op);
   w.pending_op = 0;
 }
 
-// Writes the pending operator and the pending number, if a number waits. A
-// negative number brings its own sign: the '+' before it becomes a line
-// break, and a '-' before it becomes a '+' before its absolute value.
-void flush_number(OutputState& ctx) {
-  TermWriter& w = ctx.writer;
-  if (!w.has_number) return;
+[[gnu::cold, gnu::noinline]] bool out_of_range(TermWriter& w) {
+  report(*w.session, "number out of range\n");
+  return false;
+}
+
+// Writes the pending operator and the pending number. A negative number
+// brings its own sign: the '+' before it becomes a line break, and a '-'
+// before it becomes a '+' before its absolute value. False after a message
+// when the number is a computed one that is not finite: a solver would read
+// "inf" or "nan" as a name, so nothing held is written.
+[[gnu::noinline]] bool write_number(TermWriter& w) {
   double v = w.number;
+  if (!std::isfinite(v) && !w.literal) [[unlikely]]
+    return out_of_range(w);
   if (v < 0 && w.pending_op == '+') {
     w.pending_op = '\n';
   } else if (v < 0 && w.pending_op == '-') {
     w.pending_op = '+';
     v = -v;
   }
-  flush_operator(ctx);
+  flush_operator(w);
   if (w.literal) {
-    sink(ctx).write(w.literal_text);
+    w.out->write(w.literal_text);
   } else {
     char text[kFixedBufferSize];
-    sink(ctx).write(std::string_view(text, format_fixed(v, text)));
+    w.out->write(std::string_view(text, format_fixed(v, text)));
   }
   w.has_number = 0;
   w.literal = false;
   w.after_number = true;
+  return true;
 }
+
+// The same, if a number waits.
+[[nodiscard]] inline bool flush_number(TermWriter& w) { return !w.has_number || write_number(w); }
 
 // Folds `v` into the pending number: through the deferred '*' or '/', or,
 // when the two met with no operator between them, as their product.
-void fold(OutputState& ctx, double v) {
-  TermWriter& w = ctx.writer;
+void fold(TermWriter& w, double v) {
   if (!w.has_deferred) {
     w.number *= v;
   } else if (w.deferred_op == '*') {
     w.number *= v;
   } else {
-    w.number = divide(ctx, w.number, v);
+    w.number = divide(*w.session, w.number, v);
   }
   w.has_deferred = 0;
   w.literal = false;
@@ -84,44 +93,43 @@ void fold(OutputState& ctx, double v) {
 
 // A name written right after a number must not read as its exponent or as
 // more of its digits.
-void separate_from_number(OutputState& ctx, char first) {
-  if (ctx.writer.after_number && strchr("0123456789.eE", first) != nullptr) sink(ctx).put(' ');
+void separate_from_number(TermWriter& w, char first) {
+  if (w.after_number && strchr("0123456789.eE", first) != nullptr) w.out->put(' ');
 }
 
 }  // namespace
 
-void put_operator(OutputState& ctx, char op) {
-  TermWriter& w = ctx.writer;
+bool put_operator(TermWriter& w, char op) {
   if ((op == '*' || op == '/') && w.has_number) {
     w.has_deferred = 1;
     w.deferred_op = op;
-    return;
+    return true;
   }
   if (w.has_number) {
-    flush_number(ctx);
+    if (!flush_number(w)) return false;
     if (w.has_deferred) {
       // A '*' or '/' that found no number to fold into comes out as it is.
-      write_operator(ctx, w.deferred_op);
+      write_operator(w, w.deferred_op);
       w.has_deferred = 0;
     }
     w.pending_op = op;
-    return;
+    return true;
   }
   // Nothing was written since the pending operator, so the new one takes
   // its place; but a ';' is never lost, and neither is a relation to a sign.
   if (w.pending_op == ';') {
-    if (op == ';') return;
-    flush_operator(ctx);
+    if (op == ';') return true;
+    flush_operator(w);
   } else if (is_relation(w.pending_op) && (op == '+' || op == '-')) {
-    flush_operator(ctx);
+    flush_operator(w);
   }
   w.pending_op = op;
+  return true;
 }
 
-void put_number(OutputState& ctx, double value) {
-  TermWriter& w = ctx.writer;
+void put_number(TermWriter& w, double value) {
   if (w.has_number) {
-    fold(ctx, value);
+    fold(w, value);
     return;
   }
   w.number = value;
@@ -129,10 +137,9 @@ void put_number(OutputState& ctx, double value) {
   w.literal = false;
 }
 
-void put_literal(OutputState& ctx, std::string_view text, double value) {
-  TermWriter& w = ctx.writer;
+void put_literal(TermWriter& w, std::string_view text, double value) {
   if (w.has_number) {
-    fold(ctx, value);
+    fold(w, value);
     return;
   }
   w.number = value;
@@ -141,58 +148,58 @@ void put_literal(OutputState& ctx, std::string_view text, double value) {
   w.literal_text.assign(text);
 }
 
-void flush_pending(OutputState& ctx) {
-  TermWriter& w = ctx.writer;
-  flush_number(ctx);
+bool flush_pending(TermWriter& w) {
+  if (!flush_number(w)) return false;
   if (w.has_deferred) {
     w.has_deferred = 0;
     w.pending_op = w.deferred_op;
   }
-  flush_operator(ctx);
+  flush_operator(w);
+  return true;
 }
 
-void write_text(OutputState& ctx, std::string_view text) {
-  flush_pending(ctx);
-  if (text.empty()) return;
-  separate_from_number(ctx, text[0]);
-  sink(ctx).write(text);
-  ctx.writer.after_number = false;
+bool write_text(TermWriter& w, std::string_view text) {
+  if (!flush_pending(w)) return false;
+  if (text.empty()) return true;
+  separate_from_number(w, text[0]);
+  w.out->write(text);
+  w.after_number = false;
+  return true;
 }
 
 namespace {
 
 // A name too long to be formatted in place: built first, then written.
-[[gnu::noinline]] void write_long_name(OutputState& ctx, std::string_view base, const int* values,
+[[gnu::noinline]] bool write_long_name(TermWriter& w, std::string_view base, const int* values,
                                        size_t count) {
   std::string name(base);
   char suffix[kSuffixSize];
   for (size_t i = 0; i < count; ++i) name.append(suffix, format_index_suffix(suffix, values[i]));
-  write_text(ctx, name);
+  return write_text(w, name);
 }
 
 }  // namespace
 
-void write_name(OutputState& ctx, std::string_view base, const int* values, size_t count,
+bool write_name(TermWriter& w, std::string_view base, const int* values, size_t count,
                 SuffixMemo* memos) {
   size_t longest = base.size() + count * kSuffixSize;
-  if (longest > OutputSink::kRoom) {
-    write_long_name(ctx, base, values, count);
-    return;
-  }
-  flush_pending(ctx);
-  separate_from_number(ctx, base.empty() ? '_' : base[0]);
-  char* out = sink(ctx).room(longest);
+  if (longest > OutputSink::kRoom) return write_long_name(w, base, values, count);
+  if (!flush_pending(w)) return false;
+  separate_from_number(w, base.empty() ? '_' : base[0]);
+  char* out = w.out->room(longest);
   copy_bytes(out, base.data(), base.size());
   size_t n = base.size();
   for (size_t i = 0; i < count; ++i) n += write_suffix(memos[i], out + n, values[i]);
-  sink(ctx).commit(n);
-  ctx.writer.after_number = false;
+  w.out->commit(n);
+  w.after_number = false;
+  return true;
 }
 
-void write_objective_prefix(OutputState& ctx, std::string_view prefix) {
-  flush_pending(ctx);
-  sink(ctx).write(prefix);
-  ctx.writer.after_number = false;
+bool write_objective_prefix(TermWriter& w, std::string_view prefix) {
+  if (!flush_pending(w)) return false;
+  w.out->write(prefix);
+  w.after_number = false;
+  return true;
 }
 
 }  // namespace tarnflux

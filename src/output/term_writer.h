@@ -2,24 +2,32 @@
 // model. It holds back one operator, one number and one '*' or '/' after that
 // number, so that it can fold numbers, let a later operator replace an
 // unwritten one, and lay the text out one term per line.
+//
+// The operations that may write fail, after "number out of range", when the
+// number they would write is a computed one that is not finite (a literal of
+// the text is written as it stands). Nothing held back is written then, and
+// the caller passes the failure up.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "base/numbers.h"
+#include "base/streams.h"
 
 namespace tarnflux {
 
-struct OutputState;
+struct Session;
 
 // Relations of two characters, held as one operator.
 inline constexpr char kLessEqual = 'l';     // written "<="
 inline constexpr char kGreaterEqual = 'g';  // written ">="
 
 struct TermWriter {
-  char pending_op = 0;  // operator waiting to be written; 0 for none
-  int has_number = 0;   // `number` waits to be written
+  Session* session = nullptr;  // for its messages
+  OutputSink* out = nullptr;   // the lp model
+  char pending_op = 0;         // operator waiting to be written; 0 for none
+  int has_number = 0;          // `number` waits to be written
   double number = 0.0;
   int has_deferred = 0;  // a '*' or '/' after the pending number waits
   char deferred_op = 0;
@@ -30,31 +38,31 @@ struct TermWriter {
 
 // Queues an operator: one of "+-*/=<>;,", a blank, kLessEqual or
 // kGreaterEqual. A '*' or '/' right after a number is deferred for folding.
-void put_operator(OutputState& ctx, char op);
+[[nodiscard]] bool put_operator(TermWriter& w, char op);
 
 // Queues a computed number; one that meets a pending number is folded into
 // it (through a deferred '*' or '/', else as a product).
-void put_number(OutputState& ctx, double value);
+void put_number(TermWriter& w, double value);
 
 // Queues a number written in the text, such as `2.5`, with its value: it is
 // written as it stands unless it folds with another number.
-void put_literal(OutputState& ctx, std::string_view text, double value);
+void put_literal(TermWriter& w, std::string_view text, double value);
 
 // Writes what is held back, then the text.
-void write_text(OutputState& ctx, std::string_view text);
+[[nodiscard]] bool write_text(TermWriter& w, std::string_view text);
 
 // Writes what is held back, then the flat name of `base` with the
 // subscripts `values`, formatted straight into the output; `memos` (one per
 // subscript) keep the suffixes of values that stay.
-void write_name(OutputState& ctx, std::string_view base, const int* values, size_t count,
-                SuffixMemo* memos);
+[[nodiscard]] bool write_name(TermWriter& w, std::string_view base, const int* values, size_t count,
+                              SuffixMemo* memos);
 
 // Writes everything held back: the pending number (after its operator) and
 // a deferred operator, then the pending operator.
-void flush_pending(OutputState& ctx);
+[[nodiscard]] bool flush_pending(TermWriter& w);
 
 // Writes what is held back, then an objective prefix ("max: ") straight to
 // the model output.
-void write_objective_prefix(OutputState& ctx, std::string_view prefix);
+[[nodiscard]] bool write_objective_prefix(TermWriter& w, std::string_view prefix);
 
 }  // namespace tarnflux

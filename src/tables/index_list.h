@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/numbers.h"
 #include "base/streams.h"
+#include "tables/name_hash.h"
 
 namespace tarnflux {
 
@@ -42,17 +44,35 @@ inline std::string_view index_suffix(const IndexVar& index) {
 // A stack of entries; its back is the top, the last index in text order.
 using IndexStack = std::vector<IndexVar>;
 
+// The global catalogue of declared indexes: a stack that only grows, with
+// the newest entry of each name kept by name, so that finding an index
+// costs the same however many are declared.
+struct IndexCatalogue {
+  IndexCatalogue() = default;
+  explicit IndexCatalogue(const NameHash& key) : newest(0, NameHasher{key}) {}
+
+  IndexStack entries;
+  std::unordered_map<std::string, uint32_t, NameHasher, std::equal_to<>> newest{
+      0, NameHasher{name_hash_key(kFixedHashSeed)}};  // name -> its newest entry + 1
+  std::vector<uint32_t> hidden;  // per entry: the older entry of its name + 1, or 0
+};
+
 // The bottom `count` entries of a stack, searched from the top down. A view
 // stays valid while entries are pushed above it.
 struct IndexList {
   const IndexStack* stack = nullptr;
   size_t count = 0;
+  const IndexCatalogue* catalogue = nullptr;  // the stack's, when it has one
 };
 
 inline IndexList whole_list(const IndexStack& stack) { return IndexList{&stack, stack.size()}; }
+inline IndexList whole_list(const IndexCatalogue& catalogue) {
+  return IndexList{&catalogue.entries, catalogue.entries.size(), &catalogue};
+}
 
 inline IndexVar index_new() { return IndexVar{}; }
 inline void push_index(IndexStack& stack, IndexVar&& entry) { stack.push_back(std::move(entry)); }
+void push_index(IndexCatalogue& catalogue, IndexVar&& entry);
 // Unlinks the top n entries; the stack holds at least n.
 inline void pop_indexes(IndexStack& stack, size_t n) { stack.resize(stack.size() - n); }
 

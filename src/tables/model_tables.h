@@ -9,12 +9,18 @@
 namespace tarnflux {
 
 struct ModelTables : Session {
-  using Session::Session;
+  // `hash_seed` keys the hash of every table of names (the program draws
+  // one per run; tests keep the fixed one, so that runs repeat exactly).
+  ModelTables(InputStream& in, OutputSink& out, OutputSink& err, uint64_t hash_seed)
+      : Session(in, out, err),
+        constants(name_hash_key(hash_seed)),
+        variables(name_hash_key(hash_seed)),
+        indexes(name_hash_key(hash_seed)) {}
 
   SymbolTable constants;
   SymbolTable variables;
   bool tables_hashed = false;  // both indexes complete: the model phase has begun
-  IndexStack indexes;          // the global catalogue of declared indexes
+  IndexCatalogue indexes;      // the global catalogue of declared indexes
 };
 
 }  // namespace tarnflux

@@ -36,11 +36,14 @@ size_t probe(const SymbolTable& table, std::string_view name, uint32_t hash) {
   }
 }
 
-uint32_t fnv_step(uint32_t h, unsigned char c) { return (h ^ c) * 16777619u; }
-constexpr uint32_t kFnvStart = 2166136261u;
+// An entry keeps the high half of its name's hash, for its slot and to
+// tell most other names from its own without comparing them.
+uint32_t entry_hash(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
-uint64_t stem_fingerprint(uint32_t stem_hash, size_t subscripts) {
-  return (uint64_t{stem_hash} << 32 | (subscripts & 0xFFFFFFFFu)) + 1;
+// A declared name with its number of subscripts, as a number that is never 0.
+uint64_t stem_fingerprint(uint64_t stem_hash, size_t subscripts) {
+  uint64_t fingerprint = stem_hash + (uint64_t{subscripts} + 1) * 0x9E3779B97F4A7C15ull;
+  return fingerprint != 0 ? fingerprint : 1;
 }
 
 bool has_stem(const SymbolTable& table, uint64_t fingerprint) {
@@ -89,7 +92,7 @@ bool suffix_related(std::string_view stem, std::string_view name) {
 // only those with the fewest subscripts are gone through, and it returns
 // true: the caller assumes the name may be anything.
 template <class Fn>
-bool any_reading(std::string_view name, Fn fn) {
+bool any_reading(const NameHash& key, std::string_view name, Fn fn) {
   constexpr size_t kMaxReadings = 32;
   size_t cuts[kMaxReadings];  // where the stem of each reading ends
   size_t readings = 0;
@@ -104,17 +107,16 @@ bool any_reading(std::string_view name, Fn fn) {
     end = j - 1;
     cuts[readings++] = end;
   }
-  // One pass of the hash over the name, looked at where each stem ends.
-  uint32_t h = kFnvStart;
-  size_t next = readings;  // cuts[readings - 1] is the shortest stem
-  for (size_t i = 0;; ++i) {
-    while (next > 0 && cuts[next - 1] == i) {
-      --next;
-      if (fn(i, next, h)) return true;
-    }
-    if (i == name.size()) return readings == kMaxReadings;
-    h = fnv_step(h, static_cast<unsigned char>(name[i]));
+  // One pass of the hash over the name, looked at where each stem ends;
+  // cuts[readings - 1] is the shortest stem.
+  uint64_t value = kHashStart;
+  size_t at = 0;
+  for (size_t r = readings; r > 0; --r) {
+    for (; at < cuts[r - 1]; ++at)
+      value = hash_step(key, value, static_cast<unsigned char>(name[at]));
+    if (fn(at, r - 1, hash_finish(key, value))) return true;
   }
+  return readings == kMaxReadings;
 }
 
 // The place in `grid` of the entry with the subscripts `values`; false when
@@ -165,29 +167,33 @@ constexpr uint32_t kNoGrid = UINT32_MAX;
 // in it; kNoGrid when there is none. With `plain`, the same pass over the
 // readings of the name also tells whether a plain entry may have it: false
 // when none of its readings as a declared name followed by subscript
-// suffixes is the name of plain entries with that many subscripts.
-uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& offset,
-                      bool* plain = nullptr) {
+// suffixes is the name of plain entries with that many subscripts. `hash`
+// receives the hash of the whole name, its reading without subscripts.
+uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& offset, bool* plain,
+                      uint64_t& hash) {
   uint32_t best = kNoGrid;
-  bool too_many = any_reading(name, [&](size_t stem_size, size_t subscripts, uint32_t stem_hash) {
-    uint64_t fingerprint = stem_fingerprint(stem_hash, subscripts);
-    if (plain != nullptr && !*plain && has_stem(table, fingerprint)) *plain = true;
-    if (subscripts == 0 || subscripts > kMaxGridDims || table.grids_by_stem.empty()) return false;
-    auto it = table.grids_by_stem.find(fingerprint);
-    if (it == table.grids_by_stem.end()) return false;
-    for (uint32_t g : it->second) {
-      if (g >= best) break;
-      const SymbolGrid& grid = table.grids[g];
-      size_t at;
-      if (grid.stem == name.substr(0, stem_size) &&
-          grid_offset(table, grid, name.substr(stem_size), at)) {
-        best = g;
-        offset = at;
-        break;
-      }
-    }
-    return false;
-  });
+  bool too_many = any_reading(
+      table.hash_key, name, [&](size_t stem_size, size_t subscripts, uint64_t stem_hash) {
+        if (subscripts == 0) hash = stem_hash;
+        uint64_t fingerprint = stem_fingerprint(stem_hash, subscripts);
+        if (plain != nullptr && !*plain && has_stem(table, fingerprint)) *plain = true;
+        if (subscripts == 0 || subscripts > kMaxGridDims || table.grids_by_stem.empty())
+          return false;
+        auto it = table.grids_by_stem.find(fingerprint);
+        if (it == table.grids_by_stem.end()) return false;
+        for (uint32_t g : it->second) {
+          if (g >= best) break;
+          const SymbolGrid& grid = table.grids[g];
+          size_t at;
+          if (grid.stem == name.substr(0, stem_size) &&
+              grid_offset(table, grid, name.substr(stem_size), at)) {
+            best = g;
+            offset = at;
+            break;
+          }
+        }
+        return false;
+      });
   if (too_many && plain != nullptr) *plain = true;  // cannot tell: assume so
   return best;
 }
@@ -211,7 +217,9 @@ void index_new_entries(const SymbolTable& table) {
     table.slots[at] = uint64_t{entry.hash} << 32 | (i + 1);
     // A grid declared before the entry may hold its name already.
     size_t offset;
-    uint32_t g = table.grids.empty() ? kNoGrid : grid_holding(table, entry.name, offset);
+    uint64_t hash;
+    uint32_t g =
+        table.grids.empty() ? kNoGrid : grid_holding(table, entry.name, offset, nullptr, hash);
     entry.first = g == kNoGrid || table.grids[g].plain_before > i;
   }
   table.indexed = table.count;
@@ -233,10 +241,10 @@ Found plain_entry(const Symbol& entry) {
 // of several entries can be fetched at once.
 constexpr size_t kPendingLimit = 64;
 
-// The first plain entry named `name`, or kNone.
-size_t find_plain(const SymbolTable& table, std::string_view name) {
+// The first plain entry named `name`, whose hash is `name_hash`, or kNone.
+size_t find_plain(const SymbolTable& table, std::string_view name, uint64_t name_hash) {
   if (table.count - table.indexed > kPendingLimit) index_new_entries(table);
-  uint32_t hash = name_hash(name);
+  uint32_t hash = entry_hash(name_hash);
   if (table.indexed > 0) {  // else the slots may not even be cleared yet
     uint64_t slot = table.slots[probe(table, name, hash)];
     if (slot != 0) return static_cast<uint32_t>(slot) - 1;
@@ -278,8 +286,9 @@ const char* keep_name(SymbolTable& table, std::string_view name) {
 Found find_any(const SymbolTable& table, std::string_view name, size_t& plain) {
   size_t offset = 0;
   bool may_be_plain = false;
-  uint32_t g = grid_holding(table, name, offset, table.count > 0 ? &may_be_plain : nullptr);
-  plain = may_be_plain ? find_plain(table, name) : kNone;
+  uint64_t hash;
+  uint32_t g = grid_holding(table, name, offset, table.count > 0 ? &may_be_plain : nullptr, hash);
+  plain = may_be_plain ? find_plain(table, name, hash) : kNone;
   if (plain != kNone && (g == kNoGrid || plain < table.grids[g].plain_before)) {
     return plain_entry(table.at(plain));
   }
@@ -316,13 +325,6 @@ void add_values(SymbolTable& table, size_t n) {
 
 }  // namespace
 
-uint32_t name_hash(std::string_view name) {
-  // FNV-1a: cheap for the short names that tables hold, and every byte counts.
-  uint32_t h = kFnvStart;
-  for (unsigned char c : name) h = fnv_step(h, c);
-  return h;
-}
-
 // Runs `add`, reporting exhausted memory; false then.
 template <class Add>
 bool guarded(Session& ctx, Add add) {
@@ -342,7 +344,13 @@ bool symbol_append(Session& ctx, SymbolTable& table, const Symbol& entry, size_t
                    int subscripts) {
   return guarded(ctx, [&] {
     std::string_view stem = entry.name.substr(0, stem_size);
-    uint64_t fingerprint = stem_fingerprint(name_hash(stem), static_cast<size_t>(subscripts));
+    // One pass of the hash over the name gives the declared name's hash too.
+    uint64_t value = kHashStart;
+    for (unsigned char c : stem) value = hash_step(table.hash_key, value, c);
+    uint64_t fingerprint =
+        stem_fingerprint(hash_finish(table.hash_key, value), static_cast<size_t>(subscripts));
+    for (unsigned char c : entry.name.substr(stem_size))
+      value = hash_step(table.hash_key, value, c);
     // The entries of one declaration share their name: it is noted once.
     bool same_as_last = fingerprint == table.last_stem && stem == table.last_stem_name;
     if (table.count == table.blocks.size() * SymbolTable::kBlockSize) {
@@ -352,7 +360,7 @@ bool symbol_append(Session& ctx, SymbolTable& table, const Symbol& entry, size_t
     }
     reserve_slot(table);
     Symbol& added = *new (&table.at(table.count)) Symbol(entry);
-    added.hash = name_hash(entry.name);
+    added.hash = entry_hash(hash_finish(table.hash_key, value));
     added.name = std::string_view(keep_name(table, entry.name), entry.name.size());
     if (!same_as_last) {
       std::string_view kept = added.name.substr(0, stem_size);
@@ -379,7 +387,7 @@ size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit) {
 bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
                 const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid) {
   return guarded(ctx, [&] {
-    uint64_t fingerprint = stem_fingerprint(name_hash(stem), ranges.size());
+    uint64_t fingerprint = stem_fingerprint(name_hash(table.hash_key, stem), ranges.size());
     std::vector<uint32_t>& same = table.grids_by_stem[fingerprint];
     bool new_fingerprint = same.empty() && !has_stem(table, fingerprint);
     SymbolGrid added;
@@ -449,7 +457,7 @@ Found find_symbol(const SymbolTable& table, std::string_view name, LookupHint& h
 
 int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims) {
   if (dims == 0 || dims > kMaxGridDims) return -1;
-  auto it = table.grids_by_stem.find(stem_fingerprint(name_hash(stem), dims));
+  auto it = table.grids_by_stem.find(stem_fingerprint(name_hash(table.hash_key, stem), dims));
   if (it == table.grids_by_stem.end() || it->second.size() != 1) return -1;
   const SymbolGrid& grid = table.grids[it->second[0]];
   return grid.sole && grid.stem == stem ? static_cast<int>(it->second[0]) : -1;
@@ -481,7 +489,7 @@ void hash_symbols(SymbolTable& table, bool& tables_hashed) {
   // prefix of it or an extension of it at a '_' (their names could meet).
   bool all_known = table.stem_names.size() <= SymbolTable::kStemNames;
   for (SymbolGrid& grid : table.grids) {
-    uint64_t fingerprint = stem_fingerprint(name_hash(grid.stem), grid.dims);
+    uint64_t fingerprint = stem_fingerprint(name_hash(table.hash_key, grid.stem), grid.dims);
     grid.sole =
         all_known && table.grids_by_stem[fingerprint].size() == 1 && !has_stem(table, fingerprint);
     for (const SymbolTable::StemName& name : table.stem_names) {

@@ -16,6 +16,7 @@
 #include "base/streams.h"
 #include "tables/chunk_pool.h"
 #include "tables/flat_name.h"
+#include "tables/name_hash.h"
 
 namespace tarnflux {
 
@@ -24,7 +25,7 @@ struct Session;
 struct Symbol {
   std::string_view name;      // the flat name (`d_1_2`); kept by the table
   double value = 0.0;         // meaningful when has_value is 1
-  uint32_t hash = 0;          // name_hash(name)
+  uint32_t hash = 0;          // the high half of the name's hash
   uint8_t has_value = 0;      // 1 when `value` holds the entry's number
   mutable uint8_t first = 0;  // kept by the index: no earlier entry of either kind has this name
 };
@@ -71,9 +72,14 @@ struct TablePlace {
 // next needs it, so a declaration of a million entries appends them in one
 // sweep and the index is built after, a cache-friendly pass.
 struct SymbolTable {
+  SymbolTable() = default;
+  explicit SymbolTable(const NameHash& key) : hash_key(key) {}
+
   static constexpr size_t kBlockShift = 12;
   static constexpr size_t kBlockSize = size_t{1} << kBlockShift;
   static constexpr size_t kStemNames = 256;
+
+  NameHash hash_key = name_hash_key(kFixedHashSeed);  // of every hash below
 
   std::vector<Symbol*> blocks;  // kBlockSize entries each, carved from `entry_memory`
   size_t count = 0;             // plain entries
@@ -199,9 +205,6 @@ bool fill_values(SymbolTable& table, TablePlace& from, Read read);
 
 // Lists every entry in declaration order: "%s %i %f\n".
 void print_symbols(OutputSink& out, const SymbolTable& table);
-
-// The hash of a name that the index uses.
-uint32_t name_hash(std::string_view name);
 
 // Calls `visit(name, offset)` for the grid's entries from `offset` on, in
 // order, with their flat names; stops when it returns false (and says so).

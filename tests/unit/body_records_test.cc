@@ -28,8 +28,8 @@ struct BodyFixture {
     bool written = false;
     EXPECT_TRUE(expand_statement(t.ctx, cursor, written));
     EXPECT_TRUE(written);
-    put_operator(t.ctx, ';');
-    flush_pending(t.ctx);
+    EXPECT_TRUE(put_operator(t.ctx.writer, ';'));
+    EXPECT_TRUE(flush_pending(t.ctx.writer));
     return t.out();
   }
   TestContext t;

@@ -142,3 +142,45 @@ TEST(HostileInput, NestingIsRefusedPastTenThousandLevels) {
   EXPECT_EQ(o.err, "tarnflux:(null):2: too deeply nested\n");
   EXPECT_EQ(o.status, 1);
 }
+
+namespace {
+
+// What a model gives never depends on the hash of the tables: under keys
+// drawn from different seeds, and under a key that hashes every name by its
+// last byte alone (so that most names here share one hash), the first
+// entry declared under a name wins, the newest index of a name is the one
+// used, and the listing keeps the order of declaration.
+TEST(HostileInput, TheHashOfTheTablesChangesNothing) {
+  const std::string model =
+      "index: i = 1:3\n"
+      "index: j = 1:2\n"
+      "index: i = 2:4\n"
+      "const: c[i] = {1, 2, 3}\n"
+      "const: c_2 = 20\n"
+      "const: c[i] = {4, 5, 6}\n"
+      "const: yaczfa = 7\n"
+      "const: glbppa = 8\n"
+      "const: x_1 = 9\n"
+      "var: x[i, j]\n"
+      "var: z\n"
+      "max: Sum([i, j]; c[i] x[i, j]) + yaczfa z + glbppa z + x_1 z + x[1, 1];\n"
+      "s.t. ForAll([j]; Sum([i]; x[i, j]) < c[j + 1]);\n";
+  const std::string listing = model.substr(0, model.find("max:")) + "debug:\n";
+  std::vector<NameHash> keys{name_hash_key(1), name_hash_key(2), name_hash_key(0xdeadbeef),
+                             NameHash{0, 0}};
+  Outcome expected = run_in_process({}, model);
+  Outcome expected_listing = run_in_process({}, listing);
+  ASSERT_EQ(expected.status, 0) << expected.err;
+  for (const NameHash& key : keys) {
+    SCOPED_TRACE(key.point);
+    Outcome o = run_with_hash(key, {}, model);
+    EXPECT_EQ(o.out, expected.out);
+    EXPECT_EQ(o.err, expected.err);
+    EXPECT_EQ(o.status, expected.status);
+    Outcome l = run_with_hash(key, {}, listing);
+    EXPECT_EQ(l.out, expected_listing.out);
+    EXPECT_EQ(l.status, expected_listing.status);
+  }
+}
+
+}  // namespace

@@ -9,7 +9,8 @@ namespace tarnflux {
 
 namespace {
 
-Outcome run_once(const std::vector<std::string>& args, const std::string& in, bool plain) {
+Outcome run_once(const std::vector<std::string>& args, const std::string& in, bool plain,
+                 const NameHash& key) {
   Outcome outcome;
   InputStream input(in);
   int status;
@@ -18,6 +19,10 @@ Outcome run_once(const std::vector<std::string>& args, const std::string& in, bo
     OutputSink err(&outcome.err);
     Context ctx(input, out, err);
     ctx.plain = plain;
+    // The tables are still empty: they may take another key.
+    ctx.constants.hash_key = key;
+    ctx.variables.hash_key = key;
+    ctx.indexes = IndexCatalogue(key);
     std::vector<std::string> argv{"tarnflux"};
     argv.insert(argv.end(), args.begin(), args.end());
     status = tarnflux_main(ctx, argv);
@@ -29,14 +34,20 @@ Outcome run_once(const std::vector<std::string>& args, const std::string& in, bo
 }  // namespace
 
 Outcome run_in_process(const std::vector<std::string>& args, const std::string& in) {
-  Outcome fast = run_once(args, in, false);
+  NameHash key = name_hash_key(kFixedHashSeed);
+  Outcome fast = run_once(args, in, false, key);
   // Every translation of the tests is also made with every cache off, and
   // must give the same bytes.
-  Outcome plain = run_once(args, in, true);
+  Outcome plain = run_once(args, in, true, key);
   EXPECT_EQ(plain.out, fast.out) << "the plain mode writes other output";
   EXPECT_EQ(plain.err, fast.err) << "the plain mode writes other messages";
   EXPECT_EQ(plain.status, fast.status) << "the plain mode ends otherwise";
   return fast;
+}
+
+Outcome run_with_hash(const NameHash& key, const std::vector<std::string>& args,
+                      const std::string& in) {
+  return run_once(args, in, false, key);
 }
 
 }  // namespace tarnflux

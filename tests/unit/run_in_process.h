@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tables/name_hash.h"
+
 namespace tarnflux {
 
 struct Outcome {
@@ -15,6 +17,10 @@ struct Outcome {
 // The program started as `tarnflux` with `args`, standard input holding `in`;
 // the run is made a second time with every cache off, and both must agree.
 Outcome run_in_process(const std::vector<std::string>& args, const std::string& in);
+
+// One run (with the caches) with every table of names hashing under `key`.
+Outcome run_with_hash(const NameHash& key, const std::vector<std::string>& args,
+                      const std::string& in);
 
 // The model (and any data lines after it) read from standard input.
 inline Outcome translate(const std::string& model) { return run_in_process({}, model); }

@@ -23,7 +23,9 @@ struct Declared {
 };
 
 struct Tables {
-  explicit Tables(const std::vector<Declared>& script, bool keeps_values = true) {
+  explicit Tables(const std::vector<Declared>& script, bool keeps_values = true,
+                  const NameHash& key = name_hash_key(kFixedHashSeed))
+      : table(key) {
     for (const Declared& d : script) {
       if (d.ranges.empty()) {
         Symbol s = symbol_new(d.name);
@@ -189,14 +191,17 @@ TEST(SymbolGrid, ValuesAppendedSinceAPlaceAreSeen) {
 
 namespace {
 
-// yaczfa and glbppa have the same 32-bit FNV-1a hash; so do gmexfa and ybfrpa.
+// Under a key whose point is 0 a name hashes by its last byte alone: all
+// four names below share one hash, and so do the fingerprints of the grids.
 TEST(SymbolGrid, NamesWhoseHashesCollideAreEachKnown) {
-  ASSERT_EQ(name_hash("yaczfa"), name_hash("glbppa"));
-  ASSERT_EQ(name_hash("gmexfa"), name_hash("ybfrpa"));
+  NameHash colliding{0, 0};
+  ASSERT_EQ(name_hash(colliding, "yaczfa"), name_hash(colliding, "glbppa"));
+  ASSERT_EQ(name_hash(colliding, "gmexfa"), name_hash(colliding, "ybfrpa"));
   Tables t({{"yaczfa", {{1, 3}}, true, 1},
             {"glbppa", {{1, 3}}, true, 10},
             {"gmexfa", {}, true, 4},
-            {"ybfrpa", {}, true, 5}});
+            {"ybfrpa", {}, true, 5}},
+           true, colliding);
   for (const char* name : {"yaczfa", "glbppa", "gmexfa", "ybfrpa"}) {
     EXPECT_TRUE(may_hold_names_of(t.table, name)) << name;
   }

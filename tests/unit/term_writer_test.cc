@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,16 +35,19 @@ struct Row {
   std::string err = "";
 };
 
+// Makes the calls until one fails, as the writer's callers do.
 void run(TestContext& t, const std::vector<Call>& calls) {
   for (const Call& c : calls) {
+    bool ok = true;
     switch (c.kind) {
-      case Call::kOperator: put_operator(t.ctx, c.op); break;
-      case Call::kNumber: put_number(t.ctx, c.value); break;
-      case Call::kLiteral: put_literal(t.ctx, c.text, c.value); break;
-      case Call::kText: write_text(t.ctx, c.text); break;
-      case Call::kFlush: flush_pending(t.ctx); break;
-      case Call::kPrefix: write_objective_prefix(t.ctx, c.text); break;
+      case Call::kOperator: ok = put_operator(t.ctx.writer, c.op); break;
+      case Call::kNumber: put_number(t.ctx.writer, c.value); break;
+      case Call::kLiteral: put_literal(t.ctx.writer, c.text, c.value); break;
+      case Call::kText: ok = write_text(t.ctx.writer, c.text); break;
+      case Call::kFlush: ok = flush_pending(t.ctx.writer); break;
+      case Call::kPrefix: ok = write_objective_prefix(t.ctx.writer, c.text); break;
     }
+    if (!ok) return;
   }
 }
 
@@ -192,6 +196,43 @@ TEST(TermWriter, FoldsNumbersOfTheText) {
       {"a negative product after '+'",
        {Text("x"), Op('+'), Lit("2", 2), Num(-4), Text("y")},
        "x\n-8.000000y"},
+  });
+}
+
+TEST(TermWriter, RefusesAComputedNumberThatIsNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::string message = "tarnflux:m.ixm:4: number out of range\n";
+  const std::string big = "1" + std::string(400, '0');  // a literal beyond any double
+  check({
+      {"infinity, and the '+' held before it",
+       {Text("x"), Op('+'), Num(inf), Op('*'), Text("y")},
+       "x",
+       message},
+      {"not a number, flushed by an operator",
+       {Text("x"), Op('-'), Num(nan), Op(';')},
+       "x",
+       message},
+      {"minus infinity after a '-'", {Text("x"), Op('-'), Num(-inf), Flush()}, "x", message},
+      {"a product that overflows in the fold",
+       {Num(1e308), Op('*'), Num(10), Op('<'), Text("x")},
+       "",
+       message},
+      {"a quotient that overflows in the fold",
+       {Num(1e300), Op('/'), Num(1e-14), Flush()},
+       "",
+       message},
+      {"before an objective prefix", {Num(inf), Prefix("min: ")}, "", message},
+      {"a literal beyond a double is written as it stands",
+       {Lit(big.c_str(), inf), Op('+'), Text("x")},
+       big + "+\nx"},
+      {"...unless it folds",
+       {Text("x"), Op('<'), Lit(big.c_str(), inf), Num(2), Op(';')},
+       "x",
+       message},
+      {"a large product that stays finite is written",
+       {Num(1e20), Op('*'), Num(10), Op(';')},
+       "1" + std::string(21, '0') + ".000000"},
   });
 }
 

@@ -21,7 +21,7 @@ struct TestContext {
         ctx(input, out_sink, err_sink) {
     ctx.program_name = "tarnflux";
     set_model_input(ctx, line_file_new("m.ixm"));
-    ctx.model_output = line_file_stdout(ctx);
+    set_model_output(ctx, line_file_stdout(ctx));
   }
 
   void set_line(int n) { ctx.model_input->line_counter = n; }
