@@ -155,7 +155,7 @@ void read_name_bench(benchmark::State& state, const char* text, size_t constants
     name = "c_" + std::to_string(k / 1000) + "_" + std::to_string(k % 1000);
     symbol_append(b.ctx, table, symbol_new(name));
   }
-  hash_symbols(table, b.ctx.tables_hashed);
+  seal_table(table);
   IndexStack stack = bound_indexes();
   std::string buffer(text);
   std::string flat;
@@ -228,7 +228,7 @@ enum class Order { kDeclared, kRandom };
 
 // Looks up every name of an n-entry table once per iteration, in
 // declaration order (as an expansion over the same indexes does) or in a
-// random order, in list form (the declarations phase) or after hash_symbols.
+// random order, in list form (the declarations phase) or after seal_table.
 void lookup_bench(benchmark::State& state, Order order, bool hashed, bool present) {
   size_t n = static_cast<size_t>(state.range(0));
   const std::vector<std::string>& names = flat_names(n);
@@ -241,7 +241,7 @@ void lookup_bench(benchmark::State& state, Order order, bool hashed, bool presen
     other[0] = 'c';
     symbol_append(b.ctx, table, symbol_new(present ? name : other));
   }
-  if (hashed) hash_symbols(table, b.ctx.tables_hashed);
+  if (hashed) seal_table(table);
   std::vector<const std::string*> wanted;
   for (const std::string& name : names) wanted.push_back(&name);
   if (order == Order::kRandom) std::shuffle(wanted.begin(), wanted.end(), std::mt19937_64(7));

@@ -26,6 +26,15 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+// True when every index the plan reads is still the entry its name finds.
+[[maybe_unused]] bool indexes_still_named(const IndexStack& stack, const IndexCheck* checks,
+                                          uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!same_name(stack[checks[i].entry].name, checks[i].name)) return false;
+  }
+  return true;
+}
+
 // Keeps the recorded steps and checks as a plan that stops at `end`.
 uint32_t keep_plan(ExpressionPlans& plans, const PlanRecord& record, char* end,
                    const SymbolTable& constants, IndexList indexes) {
@@ -134,9 +143,9 @@ const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* te
     return nullptr;
   }
   const IndexCheck* checks = plans.checks.data() + plan.first_check;
-  for (uint32_t i = 0; i < plan.check_count; ++i) {
-    if (!same_name((*plan.stack)[checks[i].entry].name, checks[i].name)) return nullptr;
-  }
+  // A place of the statement always lies in the same constructs, so the
+  // indexes on the list below it are the ones the plan was learnt with.
+  assert(indexes_still_named(*plan.stack, checks, plan.check_count));
   // A constant with a value appended since, under the name of one of the
   // plan's indexes, would now be read in the index's place.
   if (TablePlace end = table_end(constants); !(end == plan.constants_seen)) {

@@ -9,8 +9,7 @@
 namespace tarnflux {
 
 bool model_phase(OutputState& ctx, char* cursor, int section) {
-  hash_symbols(ctx.constants, ctx.tables_hashed);
-  hash_symbols(ctx.variables, ctx.tables_hashed);
+  seal_tables(ctx);
   if (cursor == nullptr) return true;
   for (;;) {
     bool written = false;

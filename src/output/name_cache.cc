@@ -96,7 +96,7 @@ NameSite learn_site(ExprState& ctx, NameCache& cache, const IndexStack& current,
   site.kind = word_kind(site.base, site.part_count, site.number);
   site.constant_grid = -1;
   site.variable_grid = -1;
-  if (keep && ctx.tables_hashed) {
+  if (keep && ctx.variables.sealed) {
     if (site.maybe_constant)
       site.constant_grid = sole_grid(ctx.constants, site.base, site.part_count);
     site.variable_grid = sole_grid(ctx.variables, site.base, site.part_count);

@@ -1,5 +1,7 @@
 #include "symbols/declaration.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "base/diagnostics.h"
@@ -68,8 +70,8 @@ bool declare_entries(ExprState& ctx, char*& cursor, const char* begin, const Sym
 
 // The ranges of a declaration that can be kept as a grid: the indexes,
 // once started, keep their ranges through every combination (only the first
-// one's may be a text, evaluated once), none is empty, and the combinations
-// fit in the run's budget. Empty when it cannot.
+// one's may be a text, evaluated once), none is empty, and the number of
+// combinations can be counted. Empty when it cannot.
 std::vector<GridRange> grid_ranges(const ExprState& ctx, const IndexStack& own, size_t n) {
   std::vector<GridRange> ranges;
   if (ctx.plain || n == 0 || n > kMaxGridDims) return ranges;
@@ -78,8 +80,7 @@ std::vector<GridRange> grid_ranges(const ExprState& ctx, const IndexStack& own, 
     if ((d > 0 && !index.fixed) || index.high < index.low) return {};
     ranges.push_back(GridRange{index.low, index.high});
   }
-  size_t budget = ctx.work_left > 0 ? static_cast<size_t>(ctx.work_left) : 0;  // spent: none
-  if (grid_combinations(ranges, budget) == 0) return {};
+  if (grid_combinations(ranges, SIZE_MAX) == 0) return {};
   return ranges;
 }
 
@@ -91,8 +92,12 @@ bool declare_grid(ExprState& ctx, char*& cursor, const char* begin, const Symbol
   uint32_t grid;
   if (!grid_begin(ctx, target, name, ranges, keeps_values, grid)) return false;
   if (!with_values) {
-    ctx.work_left -= static_cast<int64_t>(target.grids[grid].combinations);
-    return grid_fill(ctx, target, grid);
+    // As many entries as stepping through the combinations one by one
+    // would make within the run's budget: the first needs no step.
+    uint64_t room = ctx.work_left <= 0 ? 1 : static_cast<uint64_t>(ctx.work_left) + 1;
+    size_t count = static_cast<size_t>(std::min<uint64_t>(target.grids[grid].combinations, room));
+    ctx.work_left -= static_cast<int64_t>(count);
+    return grid_fill(ctx, target, grid, count);
   }
   size_t n = own.size();
   Step step;

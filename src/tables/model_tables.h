@@ -19,8 +19,13 @@ struct ModelTables : Session {
 
   SymbolTable constants;
   SymbolTable variables;
-  bool tables_hashed = false;  // both indexes complete: the model phase has begun
-  IndexCatalogue indexes;      // the global catalogue of declared indexes
+  IndexCatalogue indexes;  // the global catalogue of declared indexes
 };
+
+// Seals both tables for the model phase, from which on they are only read.
+inline void seal_tables(ModelTables& model) {
+  seal_table(model.constants);
+  seal_table(model.variables);
+}
 
 }  // namespace tarnflux

@@ -1,6 +1,7 @@
 #include "tables/symbol_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -342,6 +343,7 @@ bool guarded(Session& ctx, Add add) {
 
 bool symbol_append(Session& ctx, SymbolTable& table, const Symbol& entry, size_t stem_size,
                    int subscripts) {
+  assert(!table.sealed);  // tables grow only while the declarations are read
   return guarded(ctx, [&] {
     std::string_view stem = entry.name.substr(0, stem_size);
     // One pass of the hash over the name gives the declared name's hash too.
@@ -386,6 +388,7 @@ size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit) {
 
 bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
                 const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid) {
+  assert(!table.sealed);  // tables grow only while the declarations are read
   return guarded(ctx, [&] {
     uint64_t fingerprint = stem_fingerprint(name_hash(table.hash_key, stem), ranges.size());
     std::vector<uint32_t>& same = table.grids_by_stem[fingerprint];
@@ -407,6 +410,7 @@ bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
 }
 
 bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value) {
+  assert(!table.sealed);  // tables grow only while the declarations are read
   // Most appends find room in the last block of values.
   if (table.value_count == table.value_blocks.size() * SymbolTable::kBlockSize &&
       !guarded(ctx, [&] { add_value_block(table); })) {
@@ -420,14 +424,15 @@ bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value) 
   return true;
 }
 
-bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid) {
+bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid, size_t count) {
   return guarded(ctx, [&] {
     SymbolGrid& g = table.grids[grid];
+    assert(!table.sealed && g.count <= count && count <= g.combinations);
     if (g.keeps_values) {
-      add_values(table, g.combinations - g.count);
-      for (size_t k = g.count; k < g.combinations; ++k) table.value_at(g.first_value + k) = 0.0;
+      add_values(table, count - g.count);
+      for (size_t k = g.count; k < count; ++k) table.value_at(g.first_value + k) = 0.0;
     }
-    g.count = g.combinations;
+    g.count = count;
   });
 }
 
@@ -456,6 +461,7 @@ Found find_symbol(const SymbolTable& table, std::string_view name, LookupHint& h
 }
 
 int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims) {
+  assert(table.sealed);  // a grid is known to stand alone only once no entry can follow
   if (dims == 0 || dims > kMaxGridDims) return -1;
   auto it = table.grids_by_stem.find(stem_fingerprint(name_hash(table.hash_key, stem), dims));
   if (it == table.grids_by_stem.end() || it->second.size() != 1) return -1;
@@ -483,7 +489,8 @@ bool may_hold_names_of(const SymbolTable& table, std::string_view base) {
   return false;
 }
 
-void hash_symbols(SymbolTable& table, bool& tables_hashed) {
+void seal_table(SymbolTable& table) {
+  assert(!table.sealed);
   if (table.indexed < table.count) index_new_entries(table);
   // A grid stands alone when no other declaration's name is its stem, a
   // prefix of it or an extension of it at a '_' (their names could meet).
@@ -498,15 +505,11 @@ void hash_symbols(SymbolTable& table, bool& tables_hashed) {
       if (!itself && suffix_related(name.stem, grid.stem)) grid.sole = false;
     }
   }
-  tables_hashed = true;
+  assert(table.indexed == table.count);
+  table.sealed = true;
 }
 
-TablePlace table_end(const SymbolTable& table) {
-  return TablePlace{table.count, table.grids.size(),
-                    table.grids.empty() ? 0 : table.grids.back().count};
-}
-
-bool valued_since(const SymbolTable& table, TablePlace since, std::string_view name) {
+bool valued_in_entries_since(const SymbolTable& table, TablePlace since, std::string_view name) {
   for (size_t i = since.plain; i < table.count; ++i) {
     const Symbol& entry = table.at(i);
     if (entry.has_value && entry.name == name) return true;

@@ -44,7 +44,7 @@ struct SymbolGrid {
   size_t valued = 0;          // the first `valued` entries have values
   size_t first_value = 0;     // in the table's values, for a table with values
   bool keeps_values = false;  // a grid of constants: its values are kept
-  bool sole = false;          // set by hash_symbols: no other entry can share a name with it
+  bool sole = false;          // set by seal_table: no other entry can share a name with it
 };
 
 struct GridRange {
@@ -80,6 +80,8 @@ struct SymbolTable {
   static constexpr size_t kStemNames = 256;
 
   NameHash hash_key = name_hash_key(kFixedHashSeed);  // of every hash below
+
+  bool sealed = false;  // by seal_table, for the model phase: no more entries
 
   std::vector<Symbol*> blocks;  // kBlockSize entries each, carved from `entry_memory`
   size_t count = 0;             // plain entries
@@ -162,9 +164,10 @@ bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
 // Appends the grid's next entry with its value. Only the last grid grows,
 // and only until every combination is in.
 bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value);
-// Appends every remaining combination at once, without values; in a table
-// with values they get room for theirs.
-bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid);
+// Appends the next combinations without values until the grid holds
+// `count` entries (at most all of them); in a table with values they get
+// room for theirs.
+bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid, size_t count);
 // Every combination of the ranges, or 0 when they are more than `limit`.
 size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit);
 
@@ -173,7 +176,7 @@ Found find_symbol(const SymbolTable& table, std::string_view name);
 // The same, trying the plain entry that `hint` predicts first.
 Found find_symbol(const SymbolTable& table, std::string_view name, LookupHint& hint);
 
-// After hash_symbols: the grid that alone holds every name `stem` followed
+// After seal_table: the grid that alone holds every name `stem` followed
 // by `dims` subscripts, or -1.
 int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims);
 // True when the grid holds every combination and its subscript `d` ranges
@@ -187,15 +190,27 @@ Found find_in_grid(const SymbolTable& table, int grid, const int* values);
 // at a '_'. (True also when the table has too many declared names to tell.)
 bool may_hold_names_of(const SymbolTable& table, std::string_view base);
 
-// Completes the index for the model phase and sets `tables_hashed`.
-void hash_symbols(SymbolTable& table, bool& tables_hashed);
+// Seals the table for the model phase: its index takes in every entry, and
+// each grid learns whether it alone can hold its names. No entry is
+// appended after.
+void seal_table(SymbolTable& table);
 
 // Where a walk that has seen every entry so far stands.
-TablePlace table_end(const SymbolTable& table);
+inline TablePlace table_end(const SymbolTable& table) {
+  return TablePlace{table.count, table.grids.size(),
+                    table.grids.empty() ? 0 : table.grids.back().count};
+}
 
 // True when an entry declared at or after `since` (or in the last grid
 // before it, which may have grown) has the name `name` and a value.
-bool valued_since(const SymbolTable& table, TablePlace since, std::string_view name);
+bool valued_in_entries_since(const SymbolTable& table, TablePlace since, std::string_view name);
+inline bool valued_since(const SymbolTable& table, TablePlace since, std::string_view name) {
+  // While a grid grows, no plain entry is added, and a grid's entries have
+  // names that end in a digit: most names need no look at the new entries.
+  bool digit = !name.empty() && name.back() >= '0' && name.back() <= '9';
+  if (since.plain == table.count && !digit) return false;
+  return valued_in_entries_since(table, since, name);
+}
 
 // Gives every entry from `from` on that has no value one from `read(name,
 // value)`, in declaration order; false as soon as `read` fails. `from`

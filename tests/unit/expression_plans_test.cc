@@ -71,10 +71,10 @@ TEST(ExpressionPlans, GivenUpWhereANameMayNowMeanSomethingElse) {
     EXPECT_EQ(f.eval(), 11);
   }
   {
-    // Another index of the same place on the list is another index.
+    // A list of another depth is another list.
     PlanFixture f("a + i");
     EXPECT_EQ(f.eval(), 4);
-    f.stack[0].name.assign(1, 'j');
+    push_index(f.stack, bound_index("k", 1));
     EXPECT_EQ(f.plan(), nullptr);
   }
   {

@@ -40,7 +40,7 @@ struct Tables {
         size_t all = grid_combinations(d.ranges, SIZE_MAX);
         for (size_t k = 0; k < all; ++k) EXPECT_TRUE(grid_append(t.ctx, table, grid, d.value + k));
       } else {
-        EXPECT_TRUE(grid_fill(t.ctx, table, grid));
+        EXPECT_TRUE(grid_fill(t.ctx, table, grid, table.grids[grid].combinations));
       }
     }
   }
@@ -55,7 +55,6 @@ struct GridLookup {
 };
 
 void expect_lookups(SymbolTable& table, const std::vector<GridLookup>& lookups) {
-  bool hashed = false;
   for (int phase = 0; phase < 2; ++phase) {
     SCOPED_TRACE(phase == 0 ? "declarations" : "hashed");
     for (const GridLookup& l : lookups) {
@@ -68,7 +67,7 @@ void expect_lookups(SymbolTable& table, const std::vector<GridLookup>& lookups) 
       Found again = find_symbol(table, l.name, hint);
       EXPECT_EQ(static_cast<bool>(again), l.found) << l.name << " with a hint";
     }
-    hash_symbols(table, hashed);
+    seal_table(table);
   }
 }
 
@@ -126,8 +125,7 @@ TEST(SymbolGrid, AGridStandsAloneOnlyWhenNoOtherNameCanMeetItsNames) {
             {"z", {{1, 2}, {1, 2}}, true, 1},  // the same stem with other subscripts
             {"w", {{1, 2}}, true, 1},
             {"wide", {}, true, 1}});  // not at a '_': cannot meet w's names
-  bool hashed = false;
-  hash_symbols(t.table, hashed);
+  seal_table(t.table);
   EXPECT_GE(sole_grid(t.table, "x", 1), 0);
   EXPECT_LT(sole_grid(t.table, "x", 2), 0);
   EXPECT_LT(sole_grid(t.table, "y", 1), 0);
@@ -206,8 +204,7 @@ TEST(SymbolGrid, NamesWhoseHashesCollideAreEachKnown) {
     EXPECT_TRUE(may_hold_names_of(t.table, name)) << name;
   }
   expect_lookups(t.table, {{"glbppa_2", true, 11}, {"yaczfa_3", true, 3}, {"ybfrpa", true, 5}});
-  bool hashed = false;
-  hash_symbols(t.table, hashed);
+  seal_table(t.table);
   EXPECT_LT(sole_grid(t.table, "glbppa", 1), 0);  // a shared fingerprint: looked up by name
 }
 

@@ -33,12 +33,11 @@ struct Lookup {
 };
 
 // Every lookup finds the expected entry, while the table is a list and again
-// after hash_symbols.
+// after seal_table.
 void check_lookups(const std::vector<Entry>& entries, const std::vector<Lookup>& lookups) {
   TestContext t;
   SymbolTable table;
   append_all(t.ctx, table, entries);
-  bool tables_hashed = false;
   for (int phase = 0; phase < 2; ++phase) {
     SCOPED_TRACE(phase == 0 ? "list" : "hashed");
     for (const Lookup& l : lookups) {
@@ -55,8 +54,8 @@ void check_lookups(const std::vector<Entry>& entries, const std::vector<Lookup>&
       EXPECT_EQ(found.has_value, e.has_value != 0);
       EXPECT_EQ(found.value, e.value);
     }
-    hash_symbols(table, tables_hashed);
-    EXPECT_TRUE(tables_hashed);
+    seal_table(table);
+    EXPECT_TRUE(table.sealed);
   }
 }
 
@@ -125,8 +124,7 @@ TEST(SymbolTable, AnEmptyTableFindsNothing) {
   check_lookups({}, {{"", -1}, {"x", -1}, {"x_1", -1}});
   TestContext t;
   SymbolTable table;
-  bool tables_hashed = false;
-  hash_symbols(table, tables_hashed);
+  seal_table(table);
   print_symbols(t.out_sink, table);
   EXPECT_EQ(t.out(), "");
 }
@@ -190,8 +188,6 @@ TEST(SymbolTable, AMillionNamesAreEachFoundAgain) {
   again.value = -1;
   ASSERT_TRUE(symbol_append(t.ctx, table, again));
   const Symbol* first = &table.at(0);
-
-  bool tables_hashed = false;
   for (int phase = 0; phase < 2; ++phase) {
     SCOPED_TRACE(phase == 0 ? "list" : "hashed");
     int wrong = 0;
@@ -206,7 +202,7 @@ TEST(SymbolTable, AMillionNamesAreEachFoundAgain) {
     EXPECT_FALSE(find_symbol(table, "c_1000000"));
     EXPECT_FALSE(find_symbol(table, "c_-1"));
     EXPECT_EQ(find_symbol(table, "c_0").entry, first);  // entries never move
-    hash_symbols(table, tables_hashed);
+    seal_table(table);
   }
 }
 
