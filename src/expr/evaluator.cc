@@ -135,19 +135,6 @@ bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
 
 }  // namespace
 
-NameValue find_name_value(const SymbolTable& constants, IndexList indexes, std::string_view name) {
-  NameValue found;
-  if (Found constant = find_symbol(constants, name); constant && constant.has_value) {
-    found.kind = NameValue::Kind::kConstant;
-    found.value = constant.value;
-  } else if (const IndexVar* index = find_index(indexes, name); index != nullptr && index->bound) {
-    found.kind = NameValue::Kind::kIndex;
-    found.value = index->value;
-    found.index = index;
-  }
-  return found;
-}
-
 bool eval_expr(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                double& result) {
   if (const Plan* plan = find_plan(ctx, ctx.plans, cursor, constants, indexes)) {

@@ -87,20 +87,21 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
 
 // Writes the name just read at `site` (its flat name `flat`, if it was
 // built): literal text, a constant, a bound index or a variable. The names
-// that a grid alone holds, met once per output term, are settled here; the
-// rest go the whole way. False when the writer fails.
+// that a grid alone holds, met once per output term, are settled here by
+// the lookup order with what the site knows (no index can have the name of
+// a direct site); the rest go the whole way. False when the writer fails.
 [[gnu::always_inline]] inline bool write_site(OutputState& ctx, NameSite& site,
                                               std::string_view flat) {
   if (!release_queued(ctx)) return false;
   if (site.direct && ctx.name_cache.has_values) {
     if (site.always_declared && !site.maybe_constant) {
-      // A variable for sure: no constant or index can have the name.
+      // Neither a constant nor an index can have the name: a variable.
       return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count, site.memos);
     }
     if (site.constant_grid >= 0) {
-      Found constant = find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
-      if (constant && constant.has_value) {
-        put_number(ctx.writer, constant.value);
+      NameValue value = name_value_of(lookup_constant(ctx, site, flat), IndexList{}, flat);
+      if (value.kind == NameValue::Kind::kConstant) {
+        put_number(ctx.writer, value.value);
         return true;
       }
     }
@@ -117,12 +118,10 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
     case NameSite::Kind::kText:  // such as `3x`: written as it stands
       return write_text(ctx.writer, flat);
     case NameSite::Kind::kName:
-      if (Found constant = lookup_constant(ctx, site, flat); constant && constant.has_value) {
-        put_number(ctx.writer, constant.value);
-      } else if (const IndexVar* index =
-                     site.maybe_index ? find_index(current_list(ctx), flat) : nullptr;
-                 index != nullptr && index->bound) {
-        put_number(ctx.writer, index->value);
+      if (NameValue value = name_value_of(lookup_constant(ctx, site, flat),
+                                          site.maybe_index ? current_list(ctx) : IndexList{}, flat);
+          value.kind != NameValue::Kind::kNone) {
+        put_number(ctx.writer, value.value);
       } else if (site.direct && site.variable_grid >= 0 && ctx.name_cache.has_values &&
                  (ctx.quiet || site.always_declared || lookup_variable(ctx, site, flat))) {
         return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count,
