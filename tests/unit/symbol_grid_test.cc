@@ -54,6 +54,8 @@ struct GridLookup {
   double value;  // when found: the entry's value (grid entries count up from the declared one)
 };
 
+// Looks each name up while the table is a list and again once it is sealed;
+// the table is left sealed.
 void expect_lookups(SymbolTable& table, const std::vector<GridLookup>& lookups) {
   for (int phase = 0; phase < 2; ++phase) {
     SCOPED_TRACE(phase == 0 ? "declarations" : "hashed");
@@ -67,7 +69,7 @@ void expect_lookups(SymbolTable& table, const std::vector<GridLookup>& lookups) 
       Found again = find_symbol(table, l.name, hint);
       EXPECT_EQ(static_cast<bool>(again), l.found) << l.name << " with a hint";
     }
-    seal_table(table);
+    if (phase == 0) seal_table(table);
   }
 }
 
@@ -204,7 +206,6 @@ TEST(SymbolGrid, NamesWhoseHashesCollideAreEachKnown) {
     EXPECT_TRUE(may_hold_names_of(t.table, name)) << name;
   }
   expect_lookups(t.table, {{"glbppa_2", true, 11}, {"yaczfa_3", true, 3}, {"ybfrpa", true, 5}});
-  seal_table(t.table);
   EXPECT_LT(sole_grid(t.table, "glbppa", 1), 0);  // a shared fingerprint: looked up by name
 }
 

@@ -54,7 +54,7 @@ void check_lookups(const std::vector<Entry>& entries, const std::vector<Lookup>&
       EXPECT_EQ(found.has_value, e.has_value != 0);
       EXPECT_EQ(found.value, e.value);
     }
-    seal_table(table);
+    if (phase == 0) seal_table(table);
     EXPECT_TRUE(table.sealed);
   }
 }
@@ -202,7 +202,7 @@ TEST(SymbolTable, AMillionNamesAreEachFoundAgain) {
     EXPECT_FALSE(find_symbol(table, "c_1000000"));
     EXPECT_FALSE(find_symbol(table, "c_-1"));
     EXPECT_EQ(find_symbol(table, "c_0").entry, first);  // entries never move
-    seal_table(table);
+    if (phase == 0) seal_table(table);
   }
 }
 
