@@ -119,6 +119,24 @@ def capacity_base(i_size, j_size, k_size):
     return -(-k_size * (i_size + j_size + k_size) ** 2 // (i_size * j_size))
 
 
+# The rows of both transportation models, in ixm and in MathProg.
+TRANSPORT_ROWS_IXM = """\
+s.t.
+ForAll([i]; Sum([j]; x[i,j]) <= supply[i]);
+ForAll([j]; Sum([i]; x[i,j]) >= demand[j]);
+"""
+TRANSPORT_ROWS_MOD = """\
+var x{i in S, j in D} >= 0;
+minimize total: sum{i in S, j in D} cost[i,j] * x[i,j];
+s.t. sup{i in S}: sum{j in D} x[i,j] <= supply[i];
+s.t. dem{j in D}: sum{i in S} x[i,j] >= demand[j];
+"""
+
+
+def transport_sets(i_size, j_size):
+    return f"param I := {i_size};\nparam J := {j_size};\nset S := 1..I;\nset D := 1..J;\n"
+
+
 def transport_ixm(i_size, j_size):
     # Subtraction and the parenthesised square keep clear of the leading
     # product grouping of the language: no run of '*' or '/' starts a value.
@@ -131,28 +149,17 @@ const: supply[i] = {{{j_size} + i}}
 const: demand[j] = {{{i_size} + {j_size} + 1 - j}}
 var: x[i, j]
 min: Sum([i, j]; cost[i,j] * x[i,j]);
-s.t.
-ForAll([i]; Sum([j]; x[i,j]) <= supply[i]);
-ForAll([j]; Sum([i]; x[i,j]) >= demand[j]);
-"""
+""" + TRANSPORT_ROWS_IXM
 
 
 def transport_mod(i_size, j_size):
     return f"""\
 /* Transportation: {i_size} sources, {j_size} sinks, data as formulas of the indexes. */
-param I := {i_size};
-param J := {j_size};
-set S := 1..I;
-set D := 1..J;
-param cost{{i in S, j in D}} := 1 + (i-j)^2;
-param supply{{i in S}} := J + i;
-param demand{{j in D}} := I + J + 1 - j;
-var x{{i in S, j in D}} >= 0;
-minimize total: sum{{i in S, j in D}} cost[i,j] * x[i,j];
-s.t. sup{{i in S}}: sum{{j in D}} x[i,j] <= supply[i];
-s.t. dem{{j in D}}: sum{{i in S}} x[i,j] >= demand[j];
-end;
-"""
+""" + transport_sets(i_size, j_size) + """\
+param cost{i in S, j in D} := 1 + (i-j)^2;
+param supply{i in S} := J + i;
+param demand{j in D} := I + J + 1 - j;
+""" + TRANSPORT_ROWS_MOD + "end;\n"
 
 
 def multi_ixm(i_size, j_size, k_size):
@@ -366,28 +373,17 @@ const: supply[i]
 const: demand[j]
 var: x[i, j]
 min: Sum([i, j]; cost[i,j] x[i,j]);
-s.t.
-ForAll([i]; Sum([j]; x[i,j]) <= supply[i]);
-ForAll([j]; Sum([i]; x[i,j]) >= demand[j]);
-"""
+""" + TRANSPORT_ROWS_IXM
 
 
 def data_mod_head(i_size, j_size):
     return f"""\
 /* Transportation: {i_size} sources, {j_size} sinks, costs, supplies and demands in the data section. */
-param I := {i_size};
-param J := {j_size};
-set S := 1..I;
-set D := 1..J;
-param cost{{S, D}};
-param supply{{S}};
-param demand{{D}};
-var x{{i in S, j in D}} >= 0;
-minimize total: sum{{i in S, j in D}} cost[i,j] * x[i,j];
-s.t. sup{{i in S}}: sum{{j in D}} x[i,j] <= supply[i];
-s.t. dem{{j in D}}: sum{{i in S}} x[i,j] >= demand[j];
-data;
-"""
+""" + transport_sets(i_size, j_size) + """\
+param cost{S, D};
+param supply{S};
+param demand{D};
+""" + TRANSPORT_ROWS_MOD + "data;\n"
 
 
 def write_data(i_size, j_size, ixm_path, mod_path, data_path):
