@@ -1,0 +1,184 @@
+#include "tables/symbol_grid.h"
+
+#include <cassert>
+
+#include "tables/stem_filter.h"
+
+namespace tarnflux {
+
+namespace {
+
+// The place in `grid` of the entry with the subscripts `values`; false when
+// they lie outside its ranges or past its entries so far.
+bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
+                   size_t& offset) {
+  const GridRange* range = &table.ranges[grid.first_range];
+  size_t at = 0;
+  for (uint32_t d = 0; d < grid.dims; ++d) {
+    // One unsigned comparison checks both ends of the range.
+    auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
+    uint64_t size = range_size(range[d]);
+    if (off >= size) return false;
+    at = at * size + off;
+  }
+  if (at >= grid.count) return false;
+  offset = at;
+  return true;
+}
+
+// One more block of grid values.
+void add_value_block(SymbolTable& table) {
+  void* block =
+      table.entry_memory.allocate(SymbolTable::kBlockSize * sizeof(double), alignof(double));
+  table.value_blocks.push_back(static_cast<double*>(block));
+}
+
+// Room for `n` more grid values at the end of the table's values.
+void add_values(SymbolTable& table, size_t n) {
+  size_t wanted = table.value_count + n;
+  while (table.value_blocks.size() * SymbolTable::kBlockSize < wanted) add_value_block(table);
+  table.value_count = wanted;
+}
+
+}  // namespace
+
+bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_view suffix,
+                 size_t& offset) {
+  int values[kMaxGridDims];
+  const char* p = suffix.data();
+  const char* end = p + suffix.size();
+  for (uint32_t d = 0; d < grid.dims; ++d) {
+    if (p == end || *p++ != '_') return false;
+    bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    const char* digits = p;
+    int64_t v = 0;
+    while (p != end && *p >= '0' && *p <= '9' && p - digits < 11) v = v * 10 + (*p++ - '0');
+    size_t n = static_cast<size_t>(p - digits);
+    // Only the text "_%i" writes: no leading zero, no "-0".
+    if (n == 0 || (digits[0] == '0' && (n > 1 || negative))) return false;
+    if (negative) v = -v;
+    if (v < INT_MIN || v > INT_MAX) return false;
+    values[d] = static_cast<int>(v);
+  }
+  return p == end && grid_position(table, grid, values, offset);
+}
+
+uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& offset, bool* plain,
+                      uint64_t& hash) {
+  uint32_t best = kNoGrid;
+  bool too_many = any_reading(
+      table.hash_key, name, [&](size_t stem_size, size_t subscripts, uint64_t stem_hash) {
+        if (subscripts == 0) hash = stem_hash;
+        uint64_t fingerprint = stem_fingerprint(stem_hash, subscripts);
+        if (plain != nullptr && !*plain && has_stem(table, fingerprint)) *plain = true;
+        if (subscripts == 0 || subscripts > kMaxGridDims || table.grids_by_stem.empty())
+          return false;
+        auto it = table.grids_by_stem.find(fingerprint);
+        if (it == table.grids_by_stem.end()) return false;
+        for (uint32_t g : it->second) {
+          if (g >= best) break;
+          const SymbolGrid& grid = table.grids[g];
+          size_t at;
+          if (grid.stem == name.substr(0, stem_size) &&
+              grid_offset(table, grid, name.substr(stem_size), at)) {
+            best = g;
+            offset = at;
+            break;
+          }
+        }
+        return false;
+      });
+  if (too_many && plain != nullptr) *plain = true;  // cannot tell: assume so
+  return best;
+}
+
+Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset) {
+  const SymbolGrid& grid = table.grids[g];
+  Found found{nullptr, true, offset < grid.valued, 0.0};
+  if (found.has_value) found.value = table.value_at(grid.first_value + offset);
+  return found;
+}
+
+size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit) {
+  size_t combinations = 1;
+  for (const GridRange& range : ranges) {
+    uint64_t size = range_size(range);
+    if (size > limit || combinations > limit / size) return 0;
+    combinations *= size;
+  }
+  return combinations;
+}
+
+bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
+                const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid) {
+  assert(!table.sealed);  // tables grow only while the declarations are read
+  return guarded(ctx, [&] {
+    uint64_t fingerprint = stem_fingerprint(name_hash(table.hash_key, stem), ranges.size());
+    std::vector<uint32_t>& same = table.grids_by_stem[fingerprint];
+    bool new_fingerprint = same.empty() && !has_stem(table, fingerprint);
+    SymbolGrid added;
+    added.stem = std::string_view(keep_name(table, stem), stem.size());
+    added.dims = static_cast<uint32_t>(ranges.size());
+    added.first_range = static_cast<uint32_t>(table.ranges.size());
+    added.combinations = grid_combinations(ranges, SIZE_MAX);
+    added.plain_before = table.count;
+    added.first_value = table.value_count;
+    added.keeps_values = keeps_values;
+    grid = static_cast<uint32_t>(table.grids.size());
+    table.ranges.insert(table.ranges.end(), ranges.begin(), ranges.end());
+    table.grids.push_back(added);
+    same.push_back(grid);
+    note_stem(table, added.stem, added.dims, new_fingerprint);
+  });
+}
+
+bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value) {
+  assert(!table.sealed);  // tables grow only while the declarations are read
+  // Most appends find room in the last block of values.
+  if (table.value_count == table.value_blocks.size() * SymbolTable::kBlockSize &&
+      !guarded(ctx, [&] { add_value_block(table); })) {
+    return false;
+  }
+  SymbolGrid& g = table.grids[grid];
+  table.value_at(g.first_value + g.count) = value;
+  ++table.value_count;
+  ++g.count;
+  g.valued = g.count;
+  return true;
+}
+
+bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid, size_t count) {
+  return guarded(ctx, [&] {
+    SymbolGrid& g = table.grids[grid];
+    assert(!table.sealed && g.count <= count && count <= g.combinations);
+    if (g.keeps_values) {
+      add_values(table, count - g.count);
+      for (size_t k = g.count; k < count; ++k) table.value_at(g.first_value + k) = 0.0;
+    }
+    g.count = count;
+  });
+}
+
+int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims) {
+  assert(table.sealed);  // a grid is known to stand alone only once no entry can follow
+  if (dims == 0 || dims > kMaxGridDims) return -1;
+  auto it = table.grids_by_stem.find(stem_fingerprint(name_hash(table.hash_key, stem), dims));
+  if (it == table.grids_by_stem.end() || it->second.size() != 1) return -1;
+  const SymbolGrid& grid = table.grids[it->second[0]];
+  return grid.sole && grid.stem == stem ? static_cast<int>(it->second[0]) : -1;
+}
+
+bool grid_range_holds(const SymbolTable& table, int grid, size_t d, int low, int high) {
+  const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
+  const GridRange& range = table.ranges[g.first_range + d];
+  return g.count == g.combinations && low >= range.low && high <= range.high;
+}
+
+Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
+  size_t offset;
+  if (!grid_position(table, table.grids[static_cast<size_t>(grid)], values, offset)) return Found{};
+  return grid_entry(table, static_cast<uint32_t>(grid), offset);
+}
+
+}  // namespace tarnflux

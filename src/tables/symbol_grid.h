@@ -1,0 +1,88 @@
+// Grids: a declaration over fixed ranges kept whole, its entries the names
+// `stem_%i_%i...` of every combination in odometer order, found by reading
+// a name's subscripts back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/flat_name.h"
+#include "tables/symbol_store.h"
+
+namespace tarnflux {
+
+// Starts a grid of `stem` over `ranges` (none empty), with no entries yet;
+// returns its number. False after "Out of memory".
+bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
+                const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid);
+// Appends the grid's next entry with its value. Only the last grid grows,
+// and only until every combination is in.
+bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value);
+// Appends the next combinations without values until the grid holds
+// `count` entries (at most all of them); in a table with values they get
+// room for theirs.
+bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid, size_t count);
+// Every combination of the ranges, or 0 when they are more than `limit`.
+size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit);
+
+// After seal_table: the grid that alone holds every name `stem` followed
+// by `dims` subscripts, or -1.
+int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims);
+// True when the grid holds every combination and its subscript `d` ranges
+// over all of low..high.
+bool grid_range_holds(const SymbolTable& table, int grid, size_t d, int low, int high);
+// The entry of the names `stem_v0_v1...` in a grid that sole_grid gave.
+Found find_in_grid(const SymbolTable& table, int grid, const int* values);
+
+// No grid.
+inline constexpr uint32_t kNoGrid = UINT32_MAX;
+
+// The first grid declared with an entry named `name`, with the entry's place
+// in it; kNoGrid when there is none. With `plain`, the same pass over the
+// readings of the name also tells whether a plain entry may have it: false
+// when none of its readings as a declared name followed by subscript
+// suffixes is the name of plain entries with that many subscripts. `hash`
+// receives the hash of the whole name, its reading without subscripts.
+uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& offset, bool* plain,
+                      uint64_t& hash);
+
+// The place of the entry whose subscript suffixes are `suffix` in `grid`;
+// false when they name none of its entries.
+bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_view suffix,
+                 size_t& offset);
+
+// What a lookup finds at place `offset` of grid `g`.
+Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset);
+
+// Calls `visit(name, offset)` for the grid's entries from `offset` on, in
+// order, with their flat names; stops when it returns false (and says so).
+template <class Visit>
+bool walk_grid(const SymbolTable& table, const SymbolGrid& grid, size_t offset, Visit visit) {
+  const GridRange* range = &table.ranges[grid.first_range];
+  int values[kMaxGridDims];
+  size_t rest = offset;  // the subscripts of the first entry visited
+  for (size_t d = grid.dims; d > 0; --d) {
+    uint64_t size = range_size(range[d - 1]);
+    values[d - 1] = static_cast<int>(range[d - 1].low + static_cast<int64_t>(rest % size));
+    rest /= size;
+  }
+  std::string name;
+  for (size_t k = offset; k < grid.count; ++k) {
+    build_flat_name(name, grid.stem, values, grid.dims);
+    if (!visit(std::string_view(name), k)) return false;
+    // The odometer: the last subscript fastest.
+    for (uint32_t d = grid.dims; d > 0; --d) {
+      if (values[d - 1] < range[d - 1].high) {
+        ++values[d - 1];
+        break;
+      }
+      values[d - 1] = range[d - 1].low;
+    }
+  }
+  return true;
+}
+
+}  // namespace tarnflux
