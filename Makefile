@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure run test deps install bench clean
+.PHONY: all configure run test deps install clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
