@@ -62,11 +62,7 @@ void note_name(PlanRecord& record, const NameValue& found, bool subscripted, std
     assert(found.kind == NameValue::Kind::kIndex);
     step.kind = PlanStep::Kind::kIndex;
     step.entry = static_cast<uint32_t>(found.index - indexes.stack->data());
-    IndexCheck check{step.entry, name};
-    for (const IndexCheck& known : record.checks) {
-      if (known.entry == check.entry && known.name == check.name) return;
-    }
-    record.checks.push_back(check);
+    add_check(record, IndexCheck{step.entry, name});
   }
 }
 

@@ -9,14 +9,6 @@ namespace tarnflux {
 
 namespace {
 
-// An index read twice is checked once.
-void add_check(std::vector<IndexCheck>& checks, const IndexCheck& check) {
-  for (const IndexCheck& known : checks) {
-    if (known.entry == check.entry && known.name == check.name) return;
-  }
-  checks.push_back(check);
-}
-
 // Names of indexes are short: a plain loop beats a call to memcmp.
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -157,6 +149,13 @@ const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* te
   return &plan;
 }
 
+void add_check(PlanRecord& record, const IndexCheck& check) {
+  for (const IndexCheck& known : record.checks) {
+    if (known.entry == check.entry && known.name == check.name) return;
+  }
+  record.checks.push_back(check);
+}
+
 bool may_learn_plan(const Session& ctx, const ExpressionPlans& plans, const char* text) {
   return !ctx.plain && PlaceMap::contains(ctx.line_buffer, text) &&
          plans.places.get(ctx.line_buffer, text) == 0;
@@ -164,7 +163,7 @@ bool may_learn_plan(const Session& ctx, const ExpressionPlans& plans, const char
 
 uint32_t add_part_plan(ExpressionPlans& plans, PlanRecord& part, PlanRecord& outer,
                        IndexList indexes, const SymbolTable& constants) {
-  for (const IndexCheck& check : part.checks) add_check(outer.checks, check);
+  for (const IndexCheck& check : part.checks) add_check(outer, check);
   // The part's own plan is reached only through the step of its outer
   // expression: it needs no place and no checks of its own.
   return keep_plan(plans, part, nullptr, constants, indexes);

@@ -83,6 +83,9 @@ struct PlanRecord {
   bool plannable = true;
 };
 
+// Notes that the record reads an index; an index read twice is checked once.
+void add_check(PlanRecord& record, const IndexCheck& check);
+
 // Forgets every plan: the statement buffer holds a new statement.
 void clear_plans(ExpressionPlans& plans);
 

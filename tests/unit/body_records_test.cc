@@ -16,12 +16,7 @@ namespace {
 struct BodyFixture {
   explicit BodyFixture(const std::string& text) {
     t.ctx.line_buffer = text;
-    IndexVar i = index_new();
-    i.name = "i";
-    i.fixed = 1;
-    i.low = 1;
-    i.high = 3;
-    push_index(t.ctx.indexes, std::move(i));
+    push_index(t.ctx.indexes, fixed_index("i", 1, 3));
   }
   std::string expand() {
     char* cursor = t.ctx.line_buffer.data();

@@ -17,15 +17,6 @@ using namespace tarnflux;
 
 namespace {
 
-IndexVar fixed_index(const char* name, int low, int high) {
-  IndexVar entry = index_new();
-  entry.name = name;
-  entry.fixed = 1;
-  entry.low = low;
-  entry.high = high;
-  return entry;
-}
-
 IndexVar text_index(const char* name, const char* low_text, const char* high_text) {
   IndexVar entry = index_new();
   entry.name = name;

@@ -8,23 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "test_context.h"
+
 using namespace tarnflux;
 
 namespace {
 
-IndexVar declared(const char* name, int low) {
-  IndexVar entry = index_new();
-  entry.name = name;
-  entry.fixed = 1;
-  entry.low = low;
-  entry.high = low;
-  return entry;
-}
-
 TEST(IndexCatalogue, FindsWhatAScanFromTheTopFinds) {
   IndexCatalogue catalogue;
   for (const char* name : {"i", "j", "i", "", "k", "i", "j"}) {
-    push_index(catalogue, declared(name, static_cast<int>(catalogue.entries.size())));
+    push_index(catalogue, fixed_index(name, static_cast<int>(catalogue.entries.size()),
+                                      static_cast<int>(catalogue.entries.size())));
   }
   const IndexStack& stack = catalogue.entries;
   for (size_t count = 0; count <= stack.size(); ++count) {

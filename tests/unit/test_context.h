@@ -43,6 +43,16 @@ struct TestContext {
   Context ctx;
 };
 
+// An index with the fixed range low..high, not started.
+inline IndexVar fixed_index(const char* name, int low, int high) {
+  IndexVar entry = index_new();
+  entry.name = name;
+  entry.fixed = 1;
+  entry.low = low;
+  entry.high = high;
+  return entry;
+}
+
 // An index as a started group holds it: bound (or not) at `value`.
 inline IndexVar bound_index(const char* name, int value, int bound = 1) {
   IndexVar entry = index_new();
