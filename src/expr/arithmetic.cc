@@ -8,7 +8,7 @@
 namespace tarnflux {
 
 double divide(Session& ctx, double a, double b) {
-  if (b > -1e-15 && b < 1e-15) {
+  if (divides_by_zero(b)) {
     report(ctx, "an attempt to divide by zero: %f/%f", a, b);
     return 0;
   }

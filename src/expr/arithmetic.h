@@ -10,8 +10,12 @@ namespace tarnflux {
 
 struct Session;
 
-// a / b, or 0 after the division message (no line break) when b lies
-// strictly between -1e-15 and 1e-15.
+// True when b lies strictly between -1e-15 and 1e-15: too near zero to
+// divide by.
+inline bool divides_by_zero(double b) { return b > -1e-15 && b < 1e-15; }
+
+// a / b, or 0 after the division message (no line break) when b is too
+// near zero.
 double divide(Session& ctx, double a, double b);
 
 // a op b for '*', '+', '-', '/'; 0 for anything else.

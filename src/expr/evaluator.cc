@@ -28,35 +28,63 @@ bool name_value(ExprState& ctx, const char* cursor, const SymbolTable& constants
   return false;
 }
 
-// The (possibly subscripted) name at the cursor; `subscripted` tells which,
-// and `name` holds the text of a name without subscripts.
-bool eval_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
-               NameValue& found, bool& subscripted, std::string_view& name) {
-  // A name without subscripts is its own flat name: no copy is needed.
-  char* end = cursor;
-  name = take_token(end, kNameDelimiters);
-  subscripted = *end == '[';
-  if (!subscripted) {
-    cursor = end;
-    return name_value(ctx, cursor, constants, indexes, name, found);
+bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+               double& result, PlanRecord* record);
+
+// Reads the name at the cursor into `flat` and evaluates its subscripts
+// (see read_symbol_name). With a record, each subscript is read as a part
+// of the record's expression, and its part plan joins `parts`.
+bool read_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+               std::string& flat, std::vector<SubscriptSpan>* spans, PlanRecord* record,
+               std::vector<uint32_t>* parts) {
+  char* start = cursor;
+  flat.assign(take_token(cursor, kNameDelimiters));
+  if (*cursor != '[') return true;
+  ++cursor;
+  for (;;) {
+    skip_blanks(cursor);
+    if (*cursor == '\0') {
+      report(ctx, "near %s: expected an index or ']' \n", start);
+      return false;
+    }
+    if (*cursor == ']') {
+      ++cursor;
+      return true;
+    }
+    char* begin = cursor;
+    double value;
+    if (record != nullptr && record->plannable) {
+      PlanRecord part;
+      if (!eval_text(ctx, cursor, constants, indexes, value, &part)) return false;
+      if (!part.plannable || parts->size() == kMaxGridDims) {
+        record->plannable = false;
+      } else {
+        parts->push_back(add_part_plan(ctx.plans, part, *record, indexes, constants));
+      }
+    } else if (!eval_expr(ctx, cursor, constants, indexes, value)) {
+      return false;
+    }
+    if (cursor == begin) {
+      // An empty name that has a value (`const: = 5`) evaluates without
+      // moving on, so `x[<]` would append suffixes without end.
+      report(ctx, "near %s: expected an index or ']' \n", start);
+      return false;
+    }
+    add_index_suffix(flat, to_index_int(value));
+    if (spans != nullptr) spans->push_back(SubscriptSpan{begin, cursor});
+    skip_blanks(cursor);
+    if (*cursor == ',') ++cursor;
   }
-  ScratchName scratch(ctx.names);
-  std::string& flat = scratch.text();
-  if (!read_symbol_name(ctx, cursor, constants, indexes, flat)) return false;
-  return name_value(ctx, cursor, constants, indexes, flat, found);
 }
 
-// Notes a name operand in the record: a constant's value stays, a bound
-// index is read again at each run (and checked to be the one the name
-// finds), and a subscripted name keeps the expression from a plan, as its
-// subscripts may change what it names.
-// The name checked is the statement's own text, which stays as it is while
-// the plan lives; the index's name could change under it.
-void note_name(PlanRecord& record, const NameValue& found, bool subscripted, std::string_view name,
-               IndexList indexes, PlanStep& step) {
-  if (subscripted) {
-    record.plannable = false;
-  } else if (found.kind == NameValue::Kind::kConstant) {
+// Notes a name without subscripts in the record: a constant's value stays,
+// and a bound index is read again at each run (and checked to be the one
+// the name finds). The name checked is the statement's own text, which
+// stays as it is while the plan lives; the index's name could change under
+// it.
+void note_name(PlanRecord& record, const NameValue& found, std::string_view name, IndexList indexes,
+               PlanStep& step) {
+  if (found.kind == NameValue::Kind::kConstant) {
     step.number = found.value;
   } else {
     assert(found.kind == NameValue::Kind::kIndex);
@@ -64,6 +92,37 @@ void note_name(PlanRecord& record, const NameValue& found, bool subscripted, std
     step.entry = static_cast<uint32_t>(found.index - indexes.stack->data());
     add_check(record, IndexCheck{step.entry, name});
   }
+}
+
+// The value of the (possibly subscripted) name at the cursor, noted in the
+// record as `step`: a subscripted name is looked up again at each run, as
+// its subscripts may change what it names.
+bool eval_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
+               double& value, PlanRecord* record, PlanStep& step) {
+  NameValue found;
+  // A name without subscripts is its own flat name: no copy is needed.
+  char* end = cursor;
+  std::string_view name = take_token(end, kNameDelimiters);
+  if (*end != '[') {
+    cursor = end;
+    if (!name_value(ctx, cursor, constants, indexes, name, found)) return false;
+    if (record != nullptr) note_name(*record, found, name, indexes, step);
+    value = found.value;
+    return true;
+  }
+  ScratchName scratch(ctx.names);
+  std::string& flat = scratch.text();
+  std::vector<uint32_t> parts;
+  if (!read_name(ctx, cursor, constants, indexes, flat, nullptr, record, &parts) ||
+      !name_value(ctx, cursor, constants, indexes, flat, found)) {
+    return false;
+  }
+  if (record != nullptr && record->plannable) {
+    step.kind = PlanStep::Kind::kName;
+    step.part = add_name_plan(ctx.plans, name, parts, constants);
+  }
+  value = found.value;
+  return true;
 }
 
 // Reads and evaluates the text; a parenthesised part is evaluated as an
@@ -106,13 +165,8 @@ bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
       }
       step.number = slots.operand();
       cursor = end;
-    } else {
-      NameValue found;
-      bool subscripted;
-      std::string_view name;
-      if (!eval_name(ctx, cursor, constants, indexes, found, subscripted, name)) return false;
-      slots.operand() = found.value;
-      if (record != nullptr) note_name(*record, found, subscripted, name, indexes, step);
+    } else if (!eval_name(ctx, cursor, constants, indexes, slots.operand(), record, step)) {
+      return false;
     }
     skip_blanks(cursor);
     c = *cursor;
@@ -134,9 +188,11 @@ bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
 bool eval_expr(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                double& result) {
   if (const Plan* plan = find_plan(ctx, ctx.plans, cursor, constants, indexes)) {
-    result = run_plan(ctx, ctx.plans, *plan);
-    cursor = plan->end;
-    return true;
+    if (run_plan(ctx, ctx.plans, *plan, result)) {
+      cursor = plan->end;
+      return true;
+    }
+    return eval_text(ctx, cursor, constants, indexes, result, nullptr);
   }
   char* start = cursor;
   if (!may_learn_plan(ctx, ctx.plans, start))
@@ -149,34 +205,7 @@ bool eval_expr(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
 
 bool read_symbol_name(ExprState& ctx, char*& cursor, const SymbolTable& constants,
                       IndexList indexes, std::string& flat, std::vector<SubscriptSpan>* spans) {
-  char* start = cursor;
-  flat.assign(take_token(cursor, kNameDelimiters));
-  if (*cursor != '[') return true;
-  ++cursor;
-  for (;;) {
-    skip_blanks(cursor);
-    if (*cursor == '\0') {
-      report(ctx, "near %s: expected an index or ']' \n", start);
-      return false;
-    }
-    if (*cursor == ']') {
-      ++cursor;
-      return true;
-    }
-    char* begin = cursor;
-    double value;
-    if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
-    if (cursor == begin) {
-      // An empty name that has a value (`const: = 5`) evaluates without
-      // moving on, so `x[<]` would append suffixes without end.
-      report(ctx, "near %s: expected an index or ']' \n", start);
-      return false;
-    }
-    add_index_suffix(flat, to_index_int(value));
-    if (spans != nullptr) spans->push_back(SubscriptSpan{begin, cursor});
-    skip_blanks(cursor);
-    if (*cursor == ',') ++cursor;
-  }
+  return read_name(ctx, cursor, constants, indexes, flat, spans, nullptr, nullptr);
 }
 
 }  // namespace tarnflux

@@ -9,41 +9,13 @@
 #include <vector>
 
 #include "expr/arithmetic.h"
+#include "expr/name_value.h"
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 
 namespace tarnflux {
 
 struct ExprState;
-
-// What a flat name stands for in an expression: a constant that has a
-// value, else a bound index, else nothing an expression can read. The one
-// order in which a name is looked up.
-struct NameValue {
-  enum class Kind { kNone, kConstant, kIndex };
-  Kind kind = Kind::kNone;
-  double value = 0;
-  const IndexVar* index = nullptr;  // kIndex
-};
-// The same, from what the constants table holds under the name, found by
-// whatever way the caller has (a grid, a hint).
-inline NameValue name_value_of(const Found& constant, IndexList indexes, std::string_view name) {
-  NameValue found;
-  if (constant && constant.has_value) {
-    found.kind = NameValue::Kind::kConstant;
-    found.value = constant.value;
-  } else if (const IndexVar* index = indexes.count > 0 ? find_index(indexes, name) : nullptr;
-             index != nullptr && index->bound) {
-    found.kind = NameValue::Kind::kIndex;
-    found.value = index->value;
-    found.index = index;
-  }
-  return found;
-}
-inline NameValue find_name_value(const SymbolTable& constants, IndexList indexes,
-                                 std::string_view name) {
-  return name_value_of(find_symbol(constants, name), indexes, name);
-}
 
 // Evaluates the expression at the cursor. On success the cursor stands on the
 // first character after it that is neither a blank nor an operator. False

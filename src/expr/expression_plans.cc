@@ -4,6 +4,8 @@
 
 #include "base/session.h"
 #include "expr/arithmetic.h"
+#include "expr/name_value.h"
+#include "tables/flat_name.h"
 
 namespace tarnflux {
 
@@ -68,6 +70,7 @@ class ProgramWriter {
         case PlanStep::Kind::kNumber: slots.operand() = load(step.number); break;
         case PlanStep::Kind::kIndex: slots.operand() = step.entry | PlanOp::kIndexOperand; break;
         case PlanStep::Kind::kPart: slots.operand() = expression(plans_.plans[step.part]); break;
+        case PlanStep::Kind::kName: slots.operand() = lookup(step.part); break;
       }
       if (step.op == 0) break;
       slots.push_operator(step.op);
@@ -78,6 +81,21 @@ class ProgramWriter {
   uint32_t values() const { return next_; }
 
  private:
+  // The subscripts' programs, then the lookup of the name their values
+  // make. A subscript may read names of its own, whose arguments go first.
+  uint32_t lookup(uint32_t name) {
+    const PlanName& read = plans_.names[name];
+    std::vector<uint32_t> operands;
+    for (uint32_t k = 0; k < read.subscript_count; ++k) {
+      uint32_t part = plans_.subscripts[read.first_subscript + k];
+      operands.push_back(expression(plans_.plans[part]));
+    }
+    uint32_t first = static_cast<uint32_t>(plans_.arguments.size());
+    plans_.arguments.insert(plans_.arguments.end(), operands.begin(), operands.end());
+    plans_.ops.push_back(PlanOp{PlanOp::Kind::kLookup, 0, next_, name, first, 0});
+    return next_++;
+  }
+
   uint32_t load(double number) {
     plans_.ops.push_back(PlanOp{PlanOp::Kind::kNumber, 0, next_, 0, 0, number});
     return next_++;
@@ -96,9 +114,27 @@ void write_program(ExpressionPlans& plans, Plan& plan) {
   if (plans.values.size() < plan.value_count) plans.values.resize(plan.value_count);
 }
 
+// The value of the name its subscripts' values make, found as the
+// evaluator finds it: by the grid that alone can hold it, else by the
+// whole lookup order. False when it has none.
+bool look_up(ExpressionPlans& plans, const Plan& plan, PlanName& name, const int* values,
+             double& value) {
+  if (name.grid >= 0) {
+    if (Found found = find_in_grid(*plan.constants, name.grid, values); found.has_value) {
+      value = found.value;
+      return true;
+    }
+  }
+  build_flat_name(plans.flat, name.base, values, name.subscript_count);
+  NameValue found = name_value_of(find_symbol(*plan.constants, plans.flat, name.hint),
+                                  IndexList{plan.stack, plan.stack_count}, plans.flat);
+  value = found.value;
+  return found.kind != NameValue::Kind::kNone;
+}
+
 }  // namespace
 
-double run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan) {
+bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result) {
   double* v = plans.values.data();
   const IndexVar* stack = plan.stack->data();
   auto operand = [v, stack](uint32_t x) -> double {
@@ -107,13 +143,27 @@ double run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan) {
   const PlanOp* ops = plans.ops.data() + plan.first_op;
   for (uint32_t i = 0; i < plan.op_count; ++i) {
     const PlanOp& op = ops[i];
-    if (op.kind == PlanOp::Kind::kNumber) {
-      v[op.dst] = op.number;
-    } else {
-      v[op.dst] = arith(ctx, operand(op.a), op.op, operand(op.b));
+    switch (op.kind) {
+      case PlanOp::Kind::kNumber: v[op.dst] = op.number; break;
+      case PlanOp::Kind::kArith: {
+        double b = operand(op.b);
+        if (op.op == '/' && divides_by_zero(b)) return false;
+        v[op.dst] = arith(ctx, operand(op.a), op.op, b);
+        break;
+      }
+      case PlanOp::Kind::kLookup: {
+        PlanName& name = plans.names[op.a];
+        const uint32_t* arguments = plans.arguments.data() + op.b;
+        int values[kMaxGridDims];
+        for (uint32_t k = 0; k < name.subscript_count; ++k)
+          values[k] = to_index_int(operand(arguments[k]));
+        if (!look_up(plans, plan, name, values, v[op.dst])) return false;
+        break;
+      }
     }
   }
-  return operand(plan.result);
+  result = operand(plan.result);
+  return true;
 }
 
 void clear_plans(ExpressionPlans& plans) {
@@ -122,6 +172,9 @@ void clear_plans(ExpressionPlans& plans) {
   plans.steps.clear();
   plans.checks.clear();
   plans.ops.clear();
+  plans.names.clear();
+  plans.subscripts.clear();
+  plans.arguments.clear();
 }
 
 const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* text,
@@ -167,6 +220,17 @@ uint32_t add_part_plan(ExpressionPlans& plans, PlanRecord& part, PlanRecord& out
   // The part's own plan is reached only through the step of its outer
   // expression: it needs no place and no checks of its own.
   return keep_plan(plans, part, nullptr, constants, indexes);
+}
+
+uint32_t add_name_plan(ExpressionPlans& plans, std::string_view base,
+                       const std::vector<uint32_t>& subscripts, const SymbolTable& constants) {
+  assert(!subscripts.empty() && subscripts.size() <= kMaxGridDims);
+  // Once the tables are sealed, a grid that alone holds the names stays so.
+  int grid = constants.sealed ? sole_grid(constants, base, subscripts.size()) : -1;
+  plans.names.push_back(PlanName{base, static_cast<uint32_t>(plans.subscripts.size()),
+                                 static_cast<uint32_t>(subscripts.size()), grid, LookupHint{}});
+  plans.subscripts.insert(plans.subscripts.end(), subscripts.begin(), subscripts.end());
+  return static_cast<uint32_t>(plans.names.size() - 1);
 }
 
 void learn_plan(const Session& ctx, ExpressionPlans& plans, char* text, char* end,

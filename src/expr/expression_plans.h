@@ -1,13 +1,18 @@
 // What the evaluator learns about an expression of the statement the first
 // time it evaluates it: its operands in order (numbers, constants with a
-// value, bound indexes, parenthesised parts) and its operators, recorded
-// while it reads them. A formula of a declaration or a body is evaluated
-// once per combination of its indexes; with a plan, the later evaluations
-// run a small program instead of reading the text and looking names up, and
-// fold the operands in the same order, by the same fold machine.
+// value, bound indexes, parenthesised parts, subscripted names) and its
+// operators, recorded while it reads them. A formula of a declaration or a
+// body is evaluated once per combination of its indexes; with a plan, the
+// later evaluations run a small program instead of reading the text, and
+// fold the operands in the same order, by the same fold machine. A
+// subscripted name is looked up again at each run, by its subscripts'
+// values; where the text would say something (a name that has no value, a
+// division by zero) the plan gives up before it says anything, and the
+// text is read instead.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,12 +25,22 @@ namespace tarnflux {
 struct Session;
 
 struct PlanStep {
-  enum class Kind : uint8_t { kNumber, kIndex, kPart };
+  enum class Kind : uint8_t { kNumber, kIndex, kPart, kName };
   Kind kind;
   char op;         // the operator after this operand; 0 after the last
   double number;   // kNumber: a number, or a constant that has a value
   uint32_t entry;  // kIndex: the index's place on the list's stack
-  uint32_t part;   // kPart: the plan of the parenthesised part
+  uint32_t part;   // kPart: the plan of the parenthesised part; kName: the name
+};
+
+// A subscripted name that a plan reads: each subscript is the plan of a
+// part, and the flat name their values make is looked up at each run.
+struct PlanName {
+  std::string_view base;     // the name before its '[', in the statement's text
+  uint32_t first_subscript;  // the part plans, in ExpressionPlans::subscripts
+  uint32_t subscript_count;
+  int grid;         // the constants grid that alone holds these names, or -1
+  LookupHint hint;  // where the last lookup found its entry
 };
 
 // An index the plan reads: it must still be the one its name finds.
@@ -38,15 +53,15 @@ struct IndexCheck {
 // the order the evaluator folds them, nested parts included, so that a run
 // is a straight pass with no slots to shuffle.
 struct PlanOp {
-  enum class Kind : uint8_t { kNumber, kArith };
+  enum class Kind : uint8_t { kNumber, kArith, kLookup };
   // An operand is a value the program set, or, with this bit, the value of
   // the index at that place on the stack.
   static constexpr uint32_t kIndexOperand = uint32_t{1} << 31;
   Kind kind;
-  char op;       // kArith: the operator
-  uint32_t dst;  // the value it sets
-  uint32_t a;    // kArith: the operands
-  uint32_t b;
+  char op;        // kArith: the operator
+  uint32_t dst;   // the value it sets
+  uint32_t a;     // kArith: the operands; kLookup: the name
+  uint32_t b;     // kLookup: its subscripts' operands, in ExpressionPlans::arguments
   double number;  // kNumber
 };
 
@@ -72,11 +87,16 @@ struct ExpressionPlans {
   std::vector<PlanStep> steps;
   std::vector<IndexCheck> checks;
   std::vector<PlanOp> ops;
-  std::vector<double> values;  // scratch for a run
+  std::vector<PlanName> names;
+  std::vector<uint32_t> subscripts;  // part plans of the names' subscripts
+  std::vector<uint32_t> arguments;   // operands of the programs' lookups
+  std::vector<double> values;        // scratch for a run
+  std::string flat;                  // scratch: the flat name of a lookup
 };
 
 // The operands of one expression as the evaluator read them, with the
-// indexes they read; not plannable once an operand is a subscripted name.
+// indexes they read; not plannable once an operand cannot be planned (a
+// name of more subscripts than a grid has).
 struct PlanRecord {
   std::vector<PlanStep> steps;
   std::vector<IndexCheck> checks;
@@ -95,8 +115,9 @@ const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* te
                       const SymbolTable& constants, IndexList indexes);
 
 // The value of the expression by its plan: the same operands, folded in the
-// same order (a division by zero reports as the evaluator does).
-double run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan);
+// same order. False, with nothing said, where the text must be read to say
+// what the evaluator says: a name without a value, a division by zero.
+bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result);
 
 // True when the expression at `text` is worth recording: a place of the
 // statement that has no plan yet and was not found unplannable.
@@ -106,6 +127,11 @@ bool may_learn_plan(const Session& ctx, const ExpressionPlans& plans, const char
 // of the expression around it; the part's indexes join `outer`'s checks.
 uint32_t add_part_plan(ExpressionPlans& plans, PlanRecord& part, PlanRecord& outer,
                        IndexList indexes, const SymbolTable& constants);
+
+// Keeps a subscripted name for the step of the expression around it, its
+// subscripts the part plans `subscripts`.
+uint32_t add_name_plan(ExpressionPlans& plans, std::string_view base,
+                       const std::vector<uint32_t>& subscripts, const SymbolTable& constants);
 
 // Learns the plan of the expression evaluated from `text` to `end`, from its
 // record, or that it has none.

@@ -430,9 +430,13 @@ def sum_group(m):
 
 def known_value(m, bound):
     """Something the evaluator can read: a number, a bound index or a
-    constant that has a value."""
-    if m.valued and m.rng.random() < 0.5:
+    constant that has a value; or a name whose subscripts read the bound
+    indexes, which may have none."""
+    r = m.rng.random()
+    if m.valued and r < 0.4:
         return pick(m.rng, m.valued)
+    if r > 0.8:
+        return some_name(m, bound)
     return subscript_expr(m, bound)
 
 

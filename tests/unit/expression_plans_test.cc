@@ -44,7 +44,9 @@ TEST(ExpressionPlans, LearntOnceThenRunWithTheIndexesOfEachCombination) {
   f.stack[0].value = 5;
   // The plan runs: the index is read again, the fold order is the text's.
   EXPECT_EQ(f.eval(), 1 + 5 + 2);
-  EXPECT_EQ(run_plan(f.t.ctx, f.t.ctx.plans, *f.plan()), 8);
+  double value = 0;
+  EXPECT_TRUE(run_plan(f.t.ctx, f.t.ctx.plans, *f.plan(), value));
+  EXPECT_EQ(value, 8);
   // A leading run binds to the right: 8/(2/2).
   PlanFixture g("8/2/2 + i");
   EXPECT_EQ(g.eval(), 8 + 3);
@@ -53,14 +55,6 @@ TEST(ExpressionPlans, LearntOnceThenRunWithTheIndexesOfEachCombination) {
 }
 
 TEST(ExpressionPlans, GivenUpWhereANameMayNowMeanSomethingElse) {
-  {
-    // A subscripted operand keeps the expression from a plan for good.
-    PlanFixture f("a + x[i]");
-    add_constant(f.t.ctx, f.t.ctx.constants, "x_3", 4);
-    EXPECT_EQ(f.eval(), 5);
-    EXPECT_EQ(f.plan(), nullptr);
-    EXPECT_FALSE(may_learn_plan(f.t.ctx, f.t.ctx.plans, f.t.ctx.line_buffer.data()));
-  }
   {
     // A constant declared later under an index's name is read instead.
     PlanFixture f("a + i");
@@ -84,6 +78,58 @@ TEST(ExpressionPlans, GivenUpWhereANameMayNowMeanSomethingElse) {
     clear_plans(f.t.ctx.plans);
     EXPECT_EQ(f.plan(), nullptr);
   }
+}
+
+// x_3 .. x_6 are 4 .. 7.
+void add_x(PlanFixture& f) {
+  for (int k = 3; k <= 6; ++k)
+    add_constant(f.t.ctx, f.t.ctx.constants, "x_" + std::to_string(k), k + 1);
+}
+
+TEST(ExpressionPlans, SubscriptedNamesAreLookedUpAgainAtEachRun) {
+  PlanFixture f("a + x[i] * x[i + 1, ] - x[x[i]]");
+  add_x(f);
+  EXPECT_EQ(f.eval(), 1 + 4 * 5 - 5);
+  ASSERT_NE(f.plan(), nullptr);
+  f.stack[0].value = 4;
+  EXPECT_EQ(f.eval(), 1 + 5 * 6 - 6);
+  // x[x[5]] is x_6; then x[6 + 1] has no value: the text says so, once.
+  f.stack[0].value = 5;
+  EXPECT_EQ(f.eval(), 1 + 6 * 7 - 7);
+  f.stack[0].value = 6;
+  char* cursor = f.t.ctx.line_buffer.data();
+  double value;
+  EXPECT_FALSE(eval_expr(f.t.ctx, cursor, f.t.ctx.constants, whole_list(f.stack), value));
+  EXPECT_EQ(f.t.err(), "tarnflux:m.ixm:0: cannot evaluate symbol x_7\n");
+  // A name of more subscripts than a grid has is read from its text.
+  std::string ones = "1";
+  std::string flat = "x_1";
+  for (int k = 1; k < 17; ++k) {
+    ones += ",1";
+    flat += "_1";
+  }
+  PlanFixture g("a + x[" + ones + "]");
+  add_constant(g.t.ctx, g.t.ctx.constants, flat, 9);
+  EXPECT_EQ(g.eval(), 10);
+  EXPECT_EQ(g.plan(), nullptr);
+  EXPECT_FALSE(may_learn_plan(g.t.ctx, g.t.ctx.plans, g.t.ctx.line_buffer.data()));
+}
+
+TEST(ExpressionPlans, APlanGivesUpBeforeItSaysAnything) {
+  // A division by zero in a subscript, then a name without a value: each
+  // message once, in the text's order.
+  PlanFixture f("x[i / (i - 3)] + a");
+  add_x(f);
+  f.stack[0].value = 4;
+  EXPECT_EQ(f.eval(), 5 + 1);
+  ASSERT_NE(f.plan(), nullptr);
+  f.stack[0].value = 3;
+  char* cursor = f.t.ctx.line_buffer.data();
+  double value;
+  EXPECT_FALSE(eval_expr(f.t.ctx, cursor, f.t.ctx.constants, whole_list(f.stack), value));
+  EXPECT_EQ(f.t.err(),
+            "tarnflux:m.ixm:0: an attempt to divide by zero: 3.000000/0.000000"
+            "tarnflux:m.ixm:0: cannot evaluate symbol x_0\n");
 }
 
 TEST(ExpressionPlans, NoneInThePlainModeNorOutsideTheStatement) {
