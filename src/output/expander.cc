@@ -1,6 +1,7 @@
 #include "output/expander.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "base/diagnostics.h"
 #include "expr/evaluator.h"
@@ -80,7 +81,7 @@ Found lookup_variable(OutputState& ctx, NameSite& site, std::string_view flat) {
 // What a body's first expansion records; null where nothing is recorded.
 struct Recording {
   std::vector<BodyItem> items;
-  bool simple = true;  // only names and operators so far
+  bool whole = true;  // every item so far can be replayed
 };
 
 bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
@@ -152,10 +153,10 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
   if (site == nullptr) return false;
   if (recording != nullptr) {
     if (site == &ctx.name_cache.passing) {
-      recording->simple = false;
+      recording->whole = false;
     } else {
       uint32_t number = static_cast<uint32_t>(site - ctx.name_cache.sites.data());
-      recording->items.push_back(BodyItem{0, number});
+      recording->items.push_back(BodyItem{BodyItem::Kind::kName, 0, number, nullptr});
     }
   }
   written = true;
@@ -163,16 +164,26 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
 }
 
 bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* recording);
+bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, const char* start,
+                      bool& written);
 
-// The items of a recorded body, in the order the text gave them.
-bool replay_body(OutputState& ctx, const BodyRecord& record, bool& written) {
-  const BodyItem* items = ctx.expander.body_items.data() + record.first_item;
-  for (uint32_t i = 0, count = record.item_count; i < count; ++i) {
-    if (items[i].op != 0) {
-      if (!queue_operator(ctx, items[i].op)) return false;
+// The items of a recorded body, in the order the text gave them; `body` is
+// where its text begins. The body records of the items hold only while
+// `body_items` does not grow, so each item is taken by its number.
+bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& written) {
+  const BodyRecord recorded = ctx.expander.bodies[record];
+  for (uint32_t i = 0; i < recorded.item_count; ++i) {
+    const BodyItem item = ctx.expander.body_items[recorded.first_item + i];
+    if (item.kind == BodyItem::Kind::kOperator) {
+      if (!queue_operator(ctx, item.op)) return false;
       continue;
     }
-    NameSite& site = ctx.name_cache.sites[items[i].site];
+    if (item.kind != BodyItem::Kind::kName) {
+      char* place = item.place;
+      if (!expand_construct(ctx, item.kind, place, body, written)) return false;
+      continue;
+    }
+    NameSite& site = ctx.name_cache.sites[item.site];
     written = true;
     if (site.direct) {  // its name is not needed to know what it is
       if (!read_subscript_values(ctx, ctx.name_cache, ctx.expander.current, site) ||
@@ -196,7 +207,7 @@ bool replay_body(OutputState& ctx, const BodyRecord& record, bool& written) {
 bool run_body(OutputState& ctx, char* body, bool& written) {
   ExpanderState& state = ctx.expander;
   int32_t known = state.body_places.get(ctx.line_buffer, body);
-  if (known > 0) return replay_body(ctx, state.bodies[static_cast<size_t>(known - 1)], written);
+  if (known > 0) return replay_body(ctx, static_cast<uint32_t>(known - 1), body, written);
   if (known < 0 || ctx.plain || !PlaceMap::contains(ctx.line_buffer, body)) {
     return expand_items(ctx, body, written, nullptr);
   }
@@ -204,7 +215,7 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
   char* start = body;
   if (!expand_items(ctx, body, written, &recording)) return false;
   int32_t value = -1;
-  if (recording.simple) {
+  if (recording.whole) {
     state.bodies.push_back(BodyRecord{static_cast<uint32_t>(state.body_items.size()),
                                       static_cast<uint32_t>(recording.items.size())});
     state.body_items.insert(state.body_items.end(), recording.items.begin(), recording.items.end());
@@ -224,9 +235,8 @@ bool expand_body(OutputState& ctx, char* body, bool& body_written, int32_t recor
   ExpanderState& state = ctx.expander;
   size_t base = state.queued.size();
   ++state.depth;
-  bool ok = record > 0
-                ? replay_body(ctx, state.bodies[static_cast<size_t>(record - 1)], body_written)
-                : run_body(ctx, body, body_written);
+  bool ok = record > 0 ? replay_body(ctx, static_cast<uint32_t>(record - 1), body, body_written)
+                       : run_body(ctx, body, body_written);
   --state.depth;
   if (!ok) return false;
   if (!body_written) {
@@ -355,6 +365,23 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
   return true;
 }
 
+// The construct at the cursor (just after its keyword, or at the '(' of a
+// parenthesised value); the cursor ends past it. The expected-bracket
+// messages show the text from `start`.
+bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, const char* start,
+                      bool& written) {
+  switch (kind) {
+    case BodyItem::Kind::kParenthesised: return expand_parenthesised(ctx, cursor, written);
+    case BodyItem::Kind::kIf: return expand_if(ctx, cursor, start, written);
+    case BodyItem::Kind::kSum: return expand_enumeration(ctx, cursor, start, '+', written);
+    case BodyItem::Kind::kForAll: return expand_enumeration(ctx, cursor, start, ';', written);
+    case BodyItem::Kind::kInt:
+      written = true;
+      return release_queued(ctx) && write_text(ctx.writer, "int") && put_operator(ctx.writer, ' ');
+    default: assert(false); return false;
+  }
+}
+
 // A word: a keyword of the expression language, or the start of a name.
 bool expand_word(OutputState& ctx, char*& cursor, const char* start, bool& written,
                  Recording* recording) {
@@ -366,16 +393,13 @@ bool expand_word(OutputState& ctx, char*& cursor, const char* start, bool& writt
   int code = lookup_keyword(std::string_view(cursor, static_cast<size_t>(end - cursor)),
                             kExpressionKeywords, position);
   if (code == 0) return expand_name(ctx, cursor, written, recording);
-  if (recording != nullptr) recording->simple = false;
+  BodyItem::Kind kind = code == kInt   ? BodyItem::Kind::kInt
+                        : code == kIf  ? BodyItem::Kind::kIf
+                        : code == kSum ? BodyItem::Kind::kSum
+                                       : BodyItem::Kind::kForAll;
+  if (recording != nullptr) recording->items.push_back(BodyItem{kind, 0, 0, end});
   cursor = end;
-  switch (code) {
-    case kInt:
-      written = true;
-      return release_queued(ctx) && write_text(ctx.writer, "int") && put_operator(ctx.writer, ' ');
-    case kIf: return expand_if(ctx, cursor, start, written);
-    case kSum: return expand_enumeration(ctx, cursor, start, '+', written);
-    default: return expand_enumeration(ctx, cursor, start, ';', written);
-  }
+  return expand_construct(ctx, kind, cursor, start, written);
 }
 
 bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* recording) {
@@ -385,11 +409,13 @@ bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* rec
     char c = *cursor;
     if (c == '\0' || c == '#') return true;
     if (c == '(') {
-      if (recording != nullptr) recording->simple = false;
+      if (recording != nullptr)
+        recording->items.push_back(BodyItem{BodyItem::Kind::kParenthesised, 0, 0, cursor});
       if (!expand_parenthesised(ctx, cursor, written)) return false;
     } else if (kOperatorChars.contains(c) || c == ',') {
       char op = take_operator(cursor);
-      if (recording != nullptr) recording->items.push_back(BodyItem{op, 0});
+      if (recording != nullptr)
+        recording->items.push_back(BodyItem{BodyItem::Kind::kOperator, op, 0, nullptr});
       if (!queue_operator(ctx, op)) return false;
     } else if (c == ')' || c == ']' || c == '{' || c == '}' || c == '^') {
       report(ctx, "unexpected '%c' near %s\n", c, cursor);

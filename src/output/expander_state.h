@@ -11,16 +11,20 @@
 
 namespace tarnflux {
 
-// One item of a body as the expander met it: an operator, or a name read
-// at a place whose site the name cache keeps.
+// One item of a body as the expander met it: an operator, a name read at
+// a place whose site the name cache keeps, or a construct (a parenthesised
+// value, `If`, `Sum`, `ForAll`, `int`) that is expanded again from its
+// place.
 struct BodyItem {
-  char op;        // 0 for a name
-  uint32_t site;  // the name's site
+  enum class Kind : uint8_t { kOperator, kName, kParenthesised, kIf, kSum, kForAll, kInt };
+  Kind kind;
+  char op;        // kOperator
+  uint32_t site;  // kName: the name's site
+  char* place;    // a construct: its '(' or, after a keyword, the text after it
 };
 
-// A body made only of names and operators, as read the first time it was
-// expanded: the later combinations go through its items without reading
-// the text again.
+// A body as read the first time it was expanded: the later combinations go
+// through its items without reading the text between them again.
 struct BodyRecord {
   uint32_t first_item;
   uint32_t item_count;

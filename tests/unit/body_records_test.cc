@@ -1,6 +1,5 @@
-// The records of bodies: a body of names and operators is recorded at its
-// first expansion and replayed for the combinations after; a body with more
-// in it is read from its text every time.
+// The records of bodies: a body is recorded at its first expansion and
+// replayed for the combinations after.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,18 +38,28 @@ TEST(BodyRecords, ABodyOfNamesIsRecordedOnceAndReplayed) {
   EXPECT_TRUE(f.t.ctx.expander.bodies.empty());
 }
 
-// Only the innermost bodies here are names and operators alone.
-TEST(BodyRecords, ABodyWithMoreInItIsReadFromItsText) {
+// Bodies with constructs in them are recorded too: the constructs are
+// expanded again from their places, and a body inside one that is first
+// expanded during a replay (here x[i] of the If, at i = 3) is recorded then.
+TEST(BodyRecords, ABodyWithConstructsIsRecordedAndReplayed) {
   struct Case {
     const char* text;
+    const char* out;
     size_t records;
   };
-  for (const Case& c : {Case{"Sum([i]; (i) x[i]) < 1", 0}, Case{"Sum([i]; If(i - 2; x[i])) < 1", 1},
-                        Case{"Sum([i]; Sum([j = 1:i]; x[j])) < 1", 1}}) {
+  for (const Case& c : {
+           Case{"Sum([i]; (i) x[i]) < 1", "1.000000x_1+\n2.000000x_2+\n3.000000x_3<1;\n", 1},
+           Case{"Sum([i]; y + If(i - 2; x[i])) < 1", "y+\ny+\ny+\nx_3<1;\n", 2},
+           Case{"Sum([i]; Sum([j = 1:i]; x[j]) int) < 1",
+                "x_1+\nint+\nx_1+\nx_2+\nint+\nx_1+\nx_2+\nx_3+\nint<1;\n", 2},
+       }) {
     SCOPED_TRACE(c.text);
     BodyFixture f(c.text);
-    f.expand();
+    EXPECT_EQ(f.expand(), c.out);
     EXPECT_EQ(f.t.ctx.expander.bodies.size(), c.records);
+    f.t.ctx.plain = true;
+    f.t.ctx.expander = ExpanderState{};
+    EXPECT_EQ(f.expand(), std::string(c.out) + c.out);
   }
 }
 
