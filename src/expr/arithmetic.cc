@@ -15,7 +15,7 @@ double divide(Session& ctx, double a, double b) {
   return a / b;
 }
 
-int to_index_int(double v) {
+int to_index_int_whole_range(double v) {
   double t = std::trunc(v + 0.5);
   if (std::isnan(t)) return 0;
   if (t >= static_cast<double>(INT_MAX)) return INT_MAX;

@@ -77,7 +77,13 @@ class FoldSlots {
 
 // The value plus 0.5, truncated toward zero; saturates at the int range,
 // and NaN gives 0.
-int to_index_int(double v);
+int to_index_int_whole_range(double v);
+inline int to_index_int(double v) {
+  // Nearly every value is well inside the int range, where the conversion
+  // truncates toward zero as the whole rule does.
+  if (v > -1e9 && v < 1e9) return static_cast<int>(v + 0.5);
+  return to_index_int_whole_range(v);
+}
 
 // to_index_int of a whole number: a negative one moves up by one (-2 gives
 // -1), as its half more truncated toward zero does.

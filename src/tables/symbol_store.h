@@ -138,10 +138,13 @@ struct Found {
 
 // Where the lookups made from one place of a statement last found their
 // entry. Names read there mostly follow the declaration order with a fixed
-// stride, so the next entry can be guessed and checked without hashing.
+// stride, or with a stride that changes by a fixed step (the column of a
+// triangle: `y[t, u]` over t of a triangle declared row by row), so the
+// next entry can be guessed and checked without hashing.
 struct LookupHint {
   size_t last = SIZE_MAX;
   ptrdiff_t stride = 1;
+  ptrdiff_t step = 0;  // of the stride
 };
 
 // A copy of `name`, NUL-terminated, in the table's arena of names.

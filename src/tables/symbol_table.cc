@@ -78,20 +78,35 @@ Found find_symbol(const SymbolTable& table, std::string_view name) {
 }
 
 Found find_symbol(const SymbolTable& table, std::string_view name, LookupHint& hint) {
+  // The first entry of its name, if the guess has the name.
+  auto guessed = [&](ptrdiff_t stride) -> const Symbol* {
+    size_t guess = hint.last + static_cast<size_t>(stride);
+    if (guess >= table.indexed) return nullptr;
+    const Symbol& entry = table.at(guess);
+    return entry.first && entry.name == name ? &entry : nullptr;
+  };
   if (hint.last != kNone) {
-    size_t guess = hint.last + static_cast<size_t>(hint.stride);
-    if (guess < table.indexed) {
-      const Symbol& entry = table.at(guess);
-      if (entry.first && entry.name == name) {
-        hint.last = guess;
-        return plain_entry(entry);
-      }
+    // The stride with its step, then the stride alone: a run with a fixed
+    // stride is found again one lookup after it was broken.
+    const Symbol* entry = guessed(hint.stride + hint.step);
+    if (entry != nullptr) {
+      hint.stride += hint.step;
+    } else if (hint.step != 0 && (entry = guessed(hint.stride)) != nullptr) {
+      hint.step = 0;
+    }
+    if (entry != nullptr) {
+      hint.last += static_cast<size_t>(hint.stride);
+      return plain_entry(*entry);
     }
   }
   size_t i;
   Found found = find_any(table, name, i);
   if (found.entry == nullptr) return found;
-  if (hint.last != kNone) hint.stride = static_cast<ptrdiff_t>(i - hint.last);
+  if (hint.last != kNone) {
+    auto stride = static_cast<ptrdiff_t>(i - hint.last);
+    hint.step = stride - hint.stride;
+    hint.stride = stride;
+  }
   hint.last = i;
   return found;
 }

@@ -228,3 +228,58 @@ TEST(SymbolTable, EveryDeclaredNameStaysFoundWhileTheTableGrows) {
     }
   }
 }
+
+// A hint only saves the hashing: over a triangle `y_t_u` (u from t up)
+// declared row by row, with one name declared twice, every walk through it
+// (rows, columns, backwards, a diagonal, names that are missing) finds with
+// one hint of its own what a lookup without a hint finds.
+TEST(SymbolTable, AHintedLookupFindsWhatALookupWithoutAHintFinds) {
+  constexpr int kSize = 12;
+  TestContext t;
+  SymbolTable table;
+  auto name = [](int a, int b) { return "y_" + std::to_string(a) + "_" + std::to_string(b); };
+  double value = 0;
+  for (int a = 1; a <= kSize; ++a) {
+    for (int b = a; b <= kSize; ++b) {
+      Symbol entry = symbol_new(name(a, b));
+      entry.has_value = 1;
+      entry.value = ++value;
+      ASSERT_TRUE(symbol_append(t.ctx, table, entry));
+    }
+  }
+  Symbol again = symbol_new(name(3, 5));  // the first one is found
+  again.has_value = 1;
+  again.value = -1;
+  ASSERT_TRUE(symbol_append(t.ctx, table, again));
+  seal_table(table);
+  std::vector<std::vector<std::pair<int, int>>> walks(4);
+  for (int b = 1; b <= kSize; ++b) {
+    for (int a = 1; a <= b + 1; ++a) walks[0].push_back({a, b});  // columns, one past the end
+  }
+  for (int a = kSize; a >= 1; --a) {
+    for (int b = kSize; b >= a; --b) walks[1].push_back({a, b});  // backwards
+  }
+  for (int k = 1; k <= kSize; ++k) walks[2].push_back({k, k});  // the diagonal
+  for (int a = 1; a <= kSize; ++a) {
+    for (int b = a; b <= kSize; b += 2) walks[3].push_back({a, b});  // every second of a row
+  }
+  std::vector<std::vector<std::string>> named;
+  for (const auto& walk : walks) {
+    named.emplace_back();
+    for (auto [a, b] : walk) named.back().push_back(name(a, b));
+  }
+  // A guess that lands on the later entry of the name declared twice.
+  size_t last = table.size() - 1;
+  named.push_back(
+      {std::string(table.at(0).name), std::string(table.at(last / 2).name), name(3, 5)});
+  for (const auto& walk : named) {
+    LookupHint hint;
+    for (const std::string& n : walk) {
+      Found plain = find_symbol(table, n);
+      Found hinted = find_symbol(table, n, hint);
+      ASSERT_EQ(static_cast<bool>(hinted), static_cast<bool>(plain)) << n;
+      EXPECT_EQ(hinted.entry, plain.entry) << n;
+      EXPECT_EQ(hinted.value, plain.value) << n;
+    }
+  }
+}
