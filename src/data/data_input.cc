@@ -87,11 +87,10 @@ bool set_data_source(DataState& ctx, const std::string& name) {
 bool read_missing_values(DataState& ctx) {
   // Each walk leaves every entry with a value, so it can begin where the
   // previous one ended: a walk costs only the entries declared since.
-  return fill_values(
-      ctx.constants, ctx.constants_walked, [&ctx](std::string_view name, double& value) {
-        return ctx.data_source == nullptr ? prompt_value(ctx, name, value)
-                                          : read_data_value(ctx, *ctx.data_source, value);
-      });
+  return fill_values(ctx.constants, ctx.constants_walked, [&ctx](auto& name, double& value) {
+    return ctx.data_source == nullptr ? prompt_value(ctx, name(), value)
+                                      : read_data_value(ctx, *ctx.data_source, value);
+  });
 }
 
 }  // namespace tarnflux

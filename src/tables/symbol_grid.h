@@ -57,8 +57,30 @@ bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_v
 // What a lookup finds at place `offset` of grid `g`.
 Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset);
 
+// The flat name of the entry a walk through a grid stands on, built only
+// when it is asked for: reading values from a data file needs none.
+class GridEntryName {
+ public:
+  GridEntryName(std::string_view stem, const int* values, uint32_t dims)
+      : stem_(stem), values_(values), dims_(dims) {}
+  std::string_view operator()() {
+    if (!built_) build_flat_name(name_, stem_, values_, dims_);
+    built_ = true;
+    return name_;
+  }
+  void next() { built_ = false; }
+
+ private:
+  std::string_view stem_;
+  const int* values_;
+  uint32_t dims_;
+  std::string name_;
+  bool built_ = false;
+};
+
 // Calls `visit(name, offset)` for the grid's entries from `offset` on, in
-// order, with their flat names; stops when it returns false (and says so).
+// order, `name()` giving each one's flat name; stops when it returns false
+// (and says so).
 template <class Visit>
 bool walk_grid(const SymbolTable& table, const SymbolGrid& grid, size_t offset, Visit visit) {
   const GridRange* range = &table.ranges[grid.first_range];
@@ -69,10 +91,9 @@ bool walk_grid(const SymbolTable& table, const SymbolGrid& grid, size_t offset, 
     values[d - 1] = static_cast<int>(range[d - 1].low + static_cast<int64_t>(rest % size));
     rest /= size;
   }
-  std::string name;
-  for (size_t k = offset; k < grid.count; ++k) {
-    build_flat_name(name, grid.stem, values, grid.dims);
-    if (!visit(std::string_view(name), k)) return false;
+  GridEntryName name(grid.stem, values, grid.dims);
+  for (size_t k = offset; k < grid.count; ++k, name.next()) {
+    if (!visit(name, k)) return false;
     // The odometer: the last subscript fastest.
     for (uint32_t d = grid.dims; d > 0; --d) {
       if (values[d - 1] < range[d - 1].high) {

@@ -170,9 +170,9 @@ void print_symbols(OutputSink& out, const SymbolTable& table) {
         return true;
       },
       [&](size_t g) {
-        return walk_grid(table, table.grids[g], 0, [&](std::string_view name, size_t k) {
+        return walk_grid(table, table.grids[g], 0, [&](GridEntryName& name, size_t k) {
           Found entry = grid_entry(table, static_cast<uint32_t>(g), k);
-          line(name, entry.has_value, entry.value);
+          line(name(), entry.has_value, entry.value);
           return true;
         });
       });

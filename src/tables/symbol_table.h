@@ -66,8 +66,8 @@ inline bool valued_since(const SymbolTable& table, TablePlace since, std::string
 }
 
 // Gives every entry from `from` on that has no value one from `read(name,
-// value)`, in declaration order; false as soon as `read` fails. `from`
-// then stands at the end.
+// value)`, in declaration order, `name()` giving the entry's name; false as
+// soon as `read` fails. `from` then stands at the end.
 template <class Read>
 bool fill_values(SymbolTable& table, TablePlace& from, Read read);
 
@@ -98,13 +98,14 @@ bool fill_values(SymbolTable& table, TablePlace& from, Read read) {
       table, from,
       [&](size_t i) {
         Symbol& entry = table.at(i);
-        if (!entry.has_value && !read(entry.name, entry.value)) return false;
+        auto name = [&entry] { return entry.name; };
+        if (!entry.has_value && !read(name, entry.value)) return false;
         entry.has_value = 1;
         return true;
       },
       [&](size_t g) {
         SymbolGrid& grid = table.grids[g];
-        return walk_grid(table, grid, grid.valued, [&](std::string_view name, size_t k) {
+        return walk_grid(table, grid, grid.valued, [&](GridEntryName& name, size_t k) {
           if (!read(name, table.value_at(grid.first_value + k))) return false;
           grid.valued = k + 1;
           return true;

@@ -146,8 +146,8 @@ TEST(SymbolGrid, WalksAndListingsGoInDeclarationOrder) {
   TablePlace from;
   std::vector<std::string> asked;
   double next = 1;
-  ASSERT_TRUE(fill_values(t.table, from, [&](std::string_view name, double& value) {
-    asked.emplace_back(name);
+  ASSERT_TRUE(fill_values(t.table, from, [&](auto& name, double& value) {
+    asked.emplace_back(name());
     value = next++;
     return true;
   }));
