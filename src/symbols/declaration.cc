@@ -68,29 +68,72 @@ bool declare_entries(ExprState& ctx, char*& cursor, const char* begin, const Sym
   return step == Step::kDone;
 }
 
-// The ranges of a declaration that can be kept as a grid: the indexes,
+// The shape of a declaration that can be kept as a grid: the indexes,
 // once started, keep their ranges through every combination (only the first
 // one's may be a text, evaluated once), none is empty, and the number of
-// combinations can be counted. Empty when it cannot.
-std::vector<GridRange> grid_ranges(const ExprState& ctx, const IndexStack& own, size_t n) {
-  std::vector<GridRange> ranges;
-  if (ctx.plain || n == 0 || n > kMaxGridDims) return ranges;
+// combinations can be counted; or, in a ragged grid, the same holds for all
+// but the last, whose range is evaluated again for each combination of the
+// others. No ranges when it cannot.
+struct GridShape {
+  std::vector<GridRange> ranges;  // the fixed ones
+  bool ragged = false;
+};
+GridShape grid_shape(const ExprState& ctx, const IndexStack& own, size_t n) {
+  GridShape shape;
+  if (ctx.plain || n == 0 || n > kMaxGridDims) return shape;
   for (size_t d = 0; d < n; ++d) {
     const IndexVar& index = own[own.size() - n + d];
-    if ((d > 0 && !index.fixed) || index.high < index.low) return {};
-    ranges.push_back(GridRange{index.low, index.high});
+    if (d > 0 && !index.fixed) {
+      if (d + 1 < n) return {};
+      shape.ragged = true;
+      break;
+    }
+    if (index.high < index.low) return {};
+    shape.ranges.push_back(GridRange{index.low, index.high});
   }
-  if (grid_combinations(ranges, SIZE_MAX) == 0) return {};
-  return ranges;
+  if (grid_combinations(shape.ranges, SIZE_MAX) == 0) return {};
+  return shape;
+}
+
+// The entries of a ragged grid, as stepping through the combinations one
+// by one makes them: the last index starts again at the start of each row,
+// its range evaluated anew. Without values the rest of a row is taken at
+// once, as many entries as the steps within the run's budget would take.
+bool declare_rows(ExprState& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
+                  IndexStack& own, uint32_t grid, bool with_values, SymbolTable& target) {
+  size_t n = own.size();
+  IndexVar& last = own.back();
+  Step step;
+  do {
+    if (last.value == last.low && !grid_add_row(ctx, target, grid, last.low, last.high))
+      return false;
+    if (last.high < last.low) continue;
+    if (with_values) {
+      double value;
+      if (!next_value(ctx, cursor, begin, constants, own, value) ||
+          !grid_append(ctx, target, grid, value)) {
+        return false;
+      }
+    } else {
+      auto rest = static_cast<uint64_t>(int64_t{last.high} - last.value);
+      uint64_t room = ctx.work_left <= 0 ? 0 : static_cast<uint64_t>(ctx.work_left);
+      uint64_t take = std::min(rest, room);
+      if (!grid_fill(ctx, target, grid, target.grids[grid].count + 1 + take)) return false;
+      ctx.work_left -= static_cast<int64_t>(take);
+      last.value += static_cast<int>(take);  // the next step ends the row, or finds the budget spent
+    }
+  } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);
+  return step == Step::kDone;
 }
 
 // The entries as one grid: without values all at once, else one by one as
 // their values are evaluated (an entry's value may read the entries before).
 bool declare_grid(ExprState& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
-                  IndexStack& own, std::string_view name, const std::vector<GridRange>& ranges,
+                  IndexStack& own, std::string_view name, const GridShape& shape,
                   bool keeps_values, bool with_values, SymbolTable& target) {
   uint32_t grid;
-  if (!grid_begin(ctx, target, name, ranges, keeps_values, grid)) return false;
+  if (!grid_begin(ctx, target, name, shape.ranges, keeps_values, shape.ragged, grid)) return false;
+  if (shape.ragged) return declare_rows(ctx, cursor, begin, constants, own, grid, with_values, target);
   if (!with_values) {
     // As many entries as stepping through the combinations one by one
     // would make within the run's budget: the first needs no step.
@@ -149,11 +192,11 @@ bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constan
 
   if (!start_indexes(ctx, constants, own, n)) return false;
   bool keeps_values = brace != nullptr || declares == Declares::kConstants;
-  std::vector<GridRange> ranges = grid_ranges(ctx, own, n);
-  bool declared = ranges.empty() ? declare_entries(ctx, cursor, begin, constants, own, name,
-                                                   brace != nullptr, target)
-                                 : declare_grid(ctx, cursor, begin, constants, own, name, ranges,
-                                                keeps_values, brace != nullptr, target);
+  GridShape shape = grid_shape(ctx, own, n);
+  bool declared = shape.ranges.empty() ? declare_entries(ctx, cursor, begin, constants, own, name,
+                                                         brace != nullptr, target)
+                                       : declare_grid(ctx, cursor, begin, constants, own, name,
+                                                      shape, keeps_values, brace != nullptr, target);
   if (!declared) return false;
   if (brace != nullptr) {
     brace_cut.reset();

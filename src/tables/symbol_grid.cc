@@ -1,5 +1,6 @@
 #include "tables/symbol_grid.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "tables/stem_filter.h"
@@ -8,22 +9,60 @@ namespace tarnflux {
 
 namespace {
 
+// The subscripts of a grid whose ranges are fixed: all, or a ragged one's
+// all but the last.
+uint32_t fixed_dims(const SymbolGrid& grid) { return grid.ragged ? grid.dims - 1 : grid.dims; }
+
+// The values of a row's last subscript; none when its range is empty.
+uint64_t row_size(const GridRow& row) {
+  return row.high < row.low ? 0 : range_size(GridRange{row.low, row.high});
+}
+
 // The place in `grid` of the entry with the subscripts `values`; false when
 // they lie outside its ranges or past its entries so far.
 bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
                    size_t& offset) {
   const GridRange* range = &table.ranges[grid.first_range];
+  uint32_t fixed = fixed_dims(grid);
   size_t at = 0;
-  for (uint32_t d = 0; d < grid.dims; ++d) {
+  for (uint32_t d = 0; d < fixed; ++d) {
     // One unsigned comparison checks both ends of the range.
     auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
     uint64_t size = range_size(range[d]);
     if (off >= size) return false;
     at = at * size + off;
   }
+  if (grid.ragged) {
+    // `at` numbers the row.
+    if (at >= grid.rows) return false;
+    const GridRow& row = table.rows[grid.first_row + at];
+    auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row.low);
+    if (off >= row_size(row)) return false;
+    at = row.start + off;
+  }
   if (at >= grid.count) return false;
   offset = at;
   return true;
+}
+
+// The subscripts of the combination `number` of the first `dims` ranges.
+void combination_values(const GridRange* range, uint32_t dims, size_t number, int* values) {
+  for (uint32_t d = dims; d > 0; --d) {
+    uint64_t size = range_size(range[d - 1]);
+    values[d - 1] = static_cast<int>(range[d - 1].low + static_cast<int64_t>(number % size));
+    number /= size;
+  }
+}
+
+// The odometer over the first `dims` ranges: the last subscript fastest.
+void next_combination(const GridRange* range, uint32_t dims, int* values) {
+  for (uint32_t d = dims; d > 0; --d) {
+    if (values[d - 1] < range[d - 1].high) {
+      ++values[d - 1];
+      return;
+    }
+    values[d - 1] = range[d - 1].low;
+  }
 }
 
 // One more block of grid values.
@@ -111,17 +150,22 @@ size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit) {
 }
 
 bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
-                const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid) {
+                const std::vector<GridRange>& ranges, bool keeps_values, bool ragged,
+                uint32_t& grid) {
   assert(!table.sealed);  // tables grow only while the declarations are read
   return guarded(ctx, [&] {
-    uint64_t fingerprint = stem_fingerprint(name_hash(table.hash_key, stem), ranges.size());
+    size_t dims = ranges.size() + (ragged ? 1 : 0);
+    uint64_t fingerprint = stem_fingerprint(name_hash(table.hash_key, stem), dims);
     std::vector<uint32_t>& same = table.grids_by_stem[fingerprint];
     bool new_fingerprint = same.empty() && !has_stem(table, fingerprint);
     SymbolGrid added;
     added.stem = std::string_view(keep_name(table, stem), stem.size());
-    added.dims = static_cast<uint32_t>(ranges.size());
+    added.dims = static_cast<uint32_t>(dims);
     added.first_range = static_cast<uint32_t>(table.ranges.size());
-    added.combinations = grid_combinations(ranges, SIZE_MAX);
+    added.ragged = ragged;
+    added.first_row = table.rows.size();
+    // A ragged grid's combinations come with its rows.
+    added.combinations = ragged ? 0 : grid_combinations(ranges, SIZE_MAX);
     added.plain_before = table.count;
     added.first_value = table.value_count;
     added.keeps_values = keeps_values;
@@ -130,6 +174,18 @@ bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
     table.grids.push_back(added);
     same.push_back(grid);
     note_stem(table, added.stem, added.dims, new_fingerprint);
+  });
+}
+
+bool grid_add_row(Session& ctx, SymbolTable& table, uint32_t grid, int low, int high) {
+  SymbolGrid& g = table.grids[grid];
+  assert(!table.sealed && g.ragged && grid + 1 == table.grids.size());
+  assert(g.count == g.combinations && g.first_row + g.rows == table.rows.size());
+  return guarded(ctx, [&] {
+    GridRow row{low, high, g.count};
+    table.rows.push_back(row);
+    ++g.rows;
+    g.combinations += row_size(row);
   });
 }
 
@@ -171,8 +227,49 @@ int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims) {
 
 bool grid_range_holds(const SymbolTable& table, int grid, size_t d, int low, int high) {
   const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
+  if (g.ragged) return false;
   const GridRange& range = table.ranges[g.first_range + d];
   return g.count == g.combinations && low >= range.low && high <= range.high;
+}
+
+void grid_cursor_at(const SymbolTable& table, const SymbolGrid& grid, size_t offset,
+                    GridCursor& at) {
+  assert(offset < grid.count);
+  const GridRange* range = &table.ranges[grid.first_range];
+  if (!grid.ragged) {
+    combination_values(range, grid.dims, offset, at.values);
+    return;
+  }
+  // The last row that begins at or before the entry: an empty row begins
+  // where the next one does.
+  auto first = table.rows.begin() + static_cast<ptrdiff_t>(grid.first_row);
+  auto row = std::upper_bound(first, first + static_cast<ptrdiff_t>(grid.rows), offset,
+                              [](size_t k, const GridRow& r) { return k < r.start; });
+  at.row = static_cast<size_t>(row - first) - 1;
+  const GridRow& found = table.rows[grid.first_row + at.row];
+  combination_values(range, grid.dims - 1, at.row, at.values);
+  at.values[grid.dims - 1] = found.low + static_cast<int>(offset - found.start);
+}
+
+void grid_cursor_next(const SymbolTable& table, const SymbolGrid& grid, GridCursor& at) {
+  const GridRange* range = &table.ranges[grid.first_range];
+  if (!grid.ragged) {
+    next_combination(range, grid.dims, at.values);
+    return;
+  }
+  uint32_t last = grid.dims - 1;
+  if (at.values[last] < table.rows[grid.first_row + at.row].high) {
+    ++at.values[last];
+    return;
+  }
+  const GridRow* row;
+  do {
+    ++at.row;
+    assert(at.row < grid.rows);
+    next_combination(range, last, at.values);
+    row = &table.rows[grid.first_row + at.row];
+  } while (row->high < row->low);
+  at.values[last] = row->low;
 }
 
 Found find_in_grid(const SymbolTable& table, int grid, const int* values) {

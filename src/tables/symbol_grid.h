@@ -15,15 +15,21 @@
 namespace tarnflux {
 
 // Starts a grid of `stem` over `ranges` (none empty), with no entries yet;
-// returns its number. False after "Out of memory".
+// returns its number. A ragged grid has one subscript more than `ranges`,
+// whose range each row brings. False after "Out of memory".
 bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
-                const std::vector<GridRange>& ranges, bool keeps_values, uint32_t& grid);
+                const std::vector<GridRange>& ranges, bool keeps_values, bool ragged,
+                uint32_t& grid);
+// Starts the next row of the last grid, a ragged one whose rows so far are
+// complete: its last subscript ranges over low..high (empty when high <
+// low). False after "Out of memory".
+bool grid_add_row(Session& ctx, SymbolTable& table, uint32_t grid, int low, int high);
 // Appends the grid's next entry with its value. Only the last grid grows,
 // and only until every combination is in.
 bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value);
 // Appends the next combinations without values until the grid holds
-// `count` entries (at most all of them); in a table with values they get
-// room for theirs.
+// `count` entries (at most all of them, or of its rows so far); in a table
+// with values they get room for theirs.
 bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid, size_t count);
 // Every combination of the ranges, or 0 when they are more than `limit`.
 size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit);
@@ -32,7 +38,7 @@ size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit);
 // by `dims` subscripts, or -1.
 int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims);
 // True when the grid holds every combination and its subscript `d` ranges
-// over all of low..high.
+// over all of low..high (never for a ragged grid).
 bool grid_range_holds(const SymbolTable& table, int grid, size_t d, int low, int high);
 // The entry of the names `stem_v0_v1...` in a grid that sole_grid gave.
 Found find_in_grid(const SymbolTable& table, int grid, const int* values);
@@ -78,32 +84,32 @@ class GridEntryName {
   bool built_ = false;
 };
 
+// Where a walk through a grid stands: the subscripts of an entry and, in a
+// ragged grid, its row.
+struct GridCursor {
+  int values[kMaxGridDims];
+  size_t row = 0;
+};
+// The cursor on the entry at `offset`, one of the grid's.
+void grid_cursor_at(const SymbolTable& table, const SymbolGrid& grid, size_t offset,
+                    GridCursor& at);
+// Moves the cursor to the next entry; there is one.
+void grid_cursor_next(const SymbolTable& table, const SymbolGrid& grid, GridCursor& at);
+
 // Calls `visit(name, offset)` for the grid's entries from `offset` on, in
 // order, `name()` giving each one's flat name; stops when it returns false
 // (and says so).
 template <class Visit>
 bool walk_grid(const SymbolTable& table, const SymbolGrid& grid, size_t offset, Visit visit) {
-  const GridRange* range = &table.ranges[grid.first_range];
-  int values[kMaxGridDims];
-  size_t rest = offset;  // the subscripts of the first entry visited
-  for (size_t d = grid.dims; d > 0; --d) {
-    uint64_t size = range_size(range[d - 1]);
-    values[d - 1] = static_cast<int>(range[d - 1].low + static_cast<int64_t>(rest % size));
-    rest /= size;
-  }
-  GridEntryName name(grid.stem, values, grid.dims);
-  for (size_t k = offset; k < grid.count; ++k, name.next()) {
+  if (offset >= grid.count) return true;
+  GridCursor at;
+  grid_cursor_at(table, grid, offset, at);
+  GridEntryName name(grid.stem, at.values, grid.dims);
+  for (size_t k = offset;; name.next()) {
     if (!visit(name, k)) return false;
-    // The odometer: the last subscript fastest.
-    for (uint32_t d = grid.dims; d > 0; --d) {
-      if (values[d - 1] < range[d - 1].high) {
-        ++values[d - 1];
-        break;
-      }
-      values[d - 1] = range[d - 1].low;
-    }
+    if (++k == grid.count) return true;
+    grid_cursor_next(table, grid, at);
   }
-  return true;
 }
 
 }  // namespace tarnflux

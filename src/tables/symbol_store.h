@@ -36,11 +36,16 @@ struct Symbol {
 // A declaration over fixed ranges, kept whole: its entries are the names
 // `stem_%i_%i...` of every combination, in odometer order (the last
 // subscript fastest), and need neither a name nor a place in the index of
-// their own. A name is found in it by reading its subscripts back.
+// their own. A name is found in it by reading its subscripts back. In a
+// ragged grid the last subscript's range follows the others (`y[t, u =
+// t:T]`): each combination of the others is a row with a range of its own.
 struct SymbolGrid {
   std::string_view stem;      // kept by the table
   uint32_t dims = 0;          // subscripts per name
-  uint32_t first_range = 0;   // its ranges in the table's `ranges`
+  uint32_t first_range = 0;   // its fixed ranges in the table's `ranges`: all but a ragged one's last
+  bool ragged = false;
+  size_t first_row = 0;       // a ragged grid's rows in the table's `rows`, in odometer order
+  size_t rows = 0;            // rows so far
   size_t plain_before = 0;    // plain entries declared before it
   size_t combinations = 0;    // of its ranges: its entries once complete
   size_t count = 0;           // entries so far: a prefix of the combinations
@@ -53,6 +58,14 @@ struct SymbolGrid {
 struct GridRange {
   int low;
   int high;
+};
+
+// A row of a ragged grid: the range of its last subscript, which may be
+// empty, and the place of its first entry in the grid.
+struct GridRow {
+  int low;
+  int high;
+  size_t start;
 };
 
 // The values a range holds (it is not empty).
@@ -93,6 +106,7 @@ struct SymbolTable {
 
   std::vector<SymbolGrid> grids;  // in declaration order
   std::vector<GridRange> ranges;
+  std::vector<GridRow> rows;
   std::vector<double*> value_blocks;  // kBlockSize values each, for the grids
   size_t value_count = 0;
   // The grids under each declared name and number of subscripts (the

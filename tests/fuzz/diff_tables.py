@@ -33,6 +33,7 @@ import math
 import multiprocessing
 import os
 import random
+import re
 import resource
 import shutil
 import signal
@@ -108,6 +109,10 @@ def _prefix_of_each_other(a, b):
     return a.startswith(b) or b.startswith(a)
 
 
+def _out_of_memory(result):
+    return result[0] == 1 and re.search(rb"Out of memory \(\d+\)\n$", result[2]) is not None
+
+
 def compare(old_bin, new_bin, case, scratch):
     """None when both builds agree, "late" when both ran out of time or of
     room for their output (nothing to compare then but that what they wrote
@@ -116,6 +121,15 @@ def compare(old_bin, new_bin, case, scratch):
     new = run_case(new_bin, case, os.path.join(scratch, "new"))
     if old == new:
         return None
+    if _out_of_memory(old) or _out_of_memory(new):
+        # A declaration too big for the address space in one build may be
+        # kept in little room by the other (a grid holds no names): what
+        # the first wrote before it ran out must be where the other began.
+        short, other = (old, new) if _out_of_memory(old) else (new, old)
+        err = short[2][:short[2].rfind(b"Out of memory (")]
+        if (other[1].startswith(short[1]) and other[2].startswith(err)
+                and all(other[3].get(k, b"").startswith(v) for k, v in short[3].items())):
+            return "late"
     if old[0] == new[0] and old[0] in ("timeout", -signal.SIGXFSZ):
         # Cut off at different moments: each stream may hold more or less
         # of the same text, depending on how the two builds buffer it.

@@ -35,7 +35,7 @@ struct Tables {
         continue;
       }
       uint32_t grid;
-      EXPECT_TRUE(grid_begin(t.ctx, table, d.name, d.ranges, keeps_values, grid));
+      EXPECT_TRUE(grid_begin(t.ctx, table, d.name, d.ranges, keeps_values, false, grid));
       if (d.valued) {
         size_t all = grid_combinations(d.ranges, SIZE_MAX);
         for (size_t k = 0; k < all; ++k) EXPECT_TRUE(grid_append(t.ctx, table, grid, d.value + k));
@@ -176,7 +176,7 @@ TEST(SymbolGrid, ValuesAppendedSinceAPlaceAreSeen) {
   TestContext t;
   SymbolTable table;
   uint32_t grid;
-  ASSERT_TRUE(grid_begin(t.ctx, table, "c", {{1, 3}}, true, grid));
+  ASSERT_TRUE(grid_begin(t.ctx, table, "c", {{1, 3}}, true, false, grid));
   ASSERT_TRUE(grid_append(t.ctx, table, grid, 1));
   TablePlace seen = table_end(table);
   EXPECT_FALSE(valued_since(table, seen, "c_1"));  // seen already
@@ -185,6 +185,75 @@ TEST(SymbolGrid, ValuesAppendedSinceAPlaceAreSeen) {
   EXPECT_TRUE(valued_since(table, seen, "c_2"));
   EXPECT_FALSE(valued_since(table, seen, "c_3"));
   EXPECT_TRUE(valued_since(table, TablePlace{}, "c_1"));
+}
+
+// A ragged grid y[i, j] over i = 1..4, its rows j = 1..3, an empty one
+// (3..2), -1..0 and, cut short, 5..9 with two entries; values count up
+// from 1. Then a plain entry under a name it holds.
+struct Ragged {
+  Ragged() {
+    uint32_t grid;
+    EXPECT_TRUE(grid_begin(t.ctx, table, "y", {{1, 4}}, true, true, grid));
+    double value = 0;
+    for (GridRange row : std::vector<GridRange>{{1, 3}, {3, 2}, {-1, 0}, {5, 9}}) {
+      EXPECT_TRUE(grid_add_row(t.ctx, table, grid, row.low, row.high));
+      int last = row.low == 5 ? 6 : row.high;
+      for (int j = row.low; j <= last; ++j) EXPECT_TRUE(grid_append(t.ctx, table, grid, ++value));
+    }
+    Symbol plain = symbol_new("y_3_0");
+    plain.has_value = 1;
+    plain.value = 50;
+    EXPECT_TRUE(symbol_append(t.ctx, table, plain));
+  }
+  TestContext t;
+  SymbolTable table;
+};
+
+TEST(SymbolGrid, ARaggedGridHoldsTheEntriesOfItsRowsOnly) {
+  Ragged r;
+  expect_lookups(r.table, {{"y_1_1", true, 1},
+                           {"y_1_3", true, 3},
+                           {"y_1_0", false, 0},
+                           {"y_1_4", false, 0},
+                           {"y_2_2", false, 0},  // the empty row
+                           {"y_2_3", false, 0},
+                           {"y_3_-1", true, 4},
+                           {"y_3_0", true, 5},  // the grid's, declared first
+                           {"y_3_1", false, 0},
+                           {"y_4_5", true, 6},
+                           {"y_4_6", true, 7},
+                           {"y_4_7", false, 0},  // past the entries so far
+                           {"y_5_5", false, 0},
+                           {"y_0_1", false, 0},
+                           {"y_1", false, 0}});
+  int in_row[] = {4, 6};
+  int past[] = {4, 7};
+  int empty[] = {2, 2};
+  EXPECT_EQ(find_in_grid(r.table, 0, in_row).value, 7);
+  EXPECT_FALSE(find_in_grid(r.table, 0, past));
+  EXPECT_FALSE(find_in_grid(r.table, 0, empty));
+  EXPECT_FALSE(grid_range_holds(r.table, 0, 0, 1, 4));
+}
+
+TEST(SymbolGrid, ARaggedGridIsWalkedRowByRow) {
+  Ragged r;
+  print_symbols(r.t.out_sink, r.table);
+  EXPECT_EQ(r.t.out(),
+            "y_1_1 1 1.000000\n"
+            "y_1_2 1 2.000000\n"
+            "y_1_3 1 3.000000\n"
+            "y_3_-1 1 4.000000\n"
+            "y_3_0 1 5.000000\n"
+            "y_4_5 1 6.000000\n"
+            "y_4_6 1 7.000000\n"
+            "y_3_0 1 50.000000\n");
+  // A walk that begins inside a row, after the empty one.
+  std::vector<std::string> names;
+  walk_grid(r.table, r.table.grids[0], 4, [&](GridEntryName& name, size_t) {
+    names.emplace_back(name());
+    return true;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"y_3_0", "y_4_5", "y_4_6"}));
 }
 
 }  // namespace
