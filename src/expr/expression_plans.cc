@@ -132,6 +132,18 @@ bool look_up(ExpressionPlans& plans, const Plan& plan, PlanName& name, const int
   return found.kind != NameValue::Kind::kNone;
 }
 
+// The lookup `op` of a plan's program; `operand` reads its arguments.
+template <class Operand>
+[[gnu::noinline]] bool run_lookup(ExpressionPlans& plans, const Plan& plan, const PlanOp& op,
+                                  Operand operand) {
+  PlanName& name = plans.names[op.a];
+  const uint32_t* arguments = plans.arguments.data() + op.b;
+  int values[kMaxGridDims];
+  for (uint32_t k = 0; k < name.subscript_count; ++k)
+    values[k] = to_index_int(operand(arguments[k]));
+  return look_up(plans, plan, name, values, plans.values[op.dst]);
+}
+
 }  // namespace
 
 bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result) {
@@ -143,23 +155,14 @@ bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& re
   const PlanOp* ops = plans.ops.data() + plan.first_op;
   for (uint32_t i = 0; i < plan.op_count; ++i) {
     const PlanOp& op = ops[i];
-    switch (op.kind) {
-      case PlanOp::Kind::kNumber: v[op.dst] = op.number; break;
-      case PlanOp::Kind::kArith: {
-        double b = operand(op.b);
-        if (op.op == '/' && divides_by_zero(b)) return false;
-        v[op.dst] = arith(ctx, operand(op.a), op.op, b);
-        break;
-      }
-      case PlanOp::Kind::kLookup: {
-        PlanName& name = plans.names[op.a];
-        const uint32_t* arguments = plans.arguments.data() + op.b;
-        int values[kMaxGridDims];
-        for (uint32_t k = 0; k < name.subscript_count; ++k)
-          values[k] = to_index_int(operand(arguments[k]));
-        if (!look_up(plans, plan, name, values, v[op.dst])) return false;
-        break;
-      }
+    if (op.kind == PlanOp::Kind::kArith) {
+      double b = operand(op.b);
+      if (op.op == '/' && divides_by_zero(b)) return false;
+      v[op.dst] = arith(ctx, operand(op.a), op.op, b);
+    } else if (op.kind == PlanOp::Kind::kNumber) {
+      v[op.dst] = op.number;
+    } else if (!run_lookup(plans, plan, op, operand)) {
+      return false;
     }
   }
   result = operand(plan.result);

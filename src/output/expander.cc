@@ -168,12 +168,12 @@ bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, cons
                       bool& written);
 
 // The items of a recorded body, in the order the text gave them; `body` is
-// where its text begins. The body records of the items hold only while
-// `body_items` does not grow, so each item is taken by its number.
+// where its text begins.
 bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& written) {
   const BodyRecord recorded = ctx.expander.bodies[record];
+  const BodyItem* items = ctx.expander.body_items.data() + recorded.first_item;
   for (uint32_t i = 0; i < recorded.item_count; ++i) {
-    const BodyItem item = ctx.expander.body_items[recorded.first_item + i];
+    const BodyItem& item = items[i];
     if (item.kind == BodyItem::Kind::kOperator) {
       if (!queue_operator(ctx, item.op)) return false;
       continue;
@@ -181,6 +181,9 @@ bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& writ
     if (item.kind != BodyItem::Kind::kName) {
       char* place = item.place;
       if (!expand_construct(ctx, item.kind, place, body, written)) return false;
+      // A body inside the construct, expanded for the first time, may have
+      // added its record and moved the items.
+      items = ctx.expander.body_items.data() + recorded.first_item;
       continue;
     }
     NameSite& site = ctx.name_cache.sites[item.site];

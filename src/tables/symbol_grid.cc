@@ -9,38 +9,53 @@ namespace tarnflux {
 
 namespace {
 
-// The subscripts of a grid whose ranges are fixed: all, or a ragged one's
-// all but the last.
-uint32_t fixed_dims(const SymbolGrid& grid) { return grid.ragged ? grid.dims - 1 : grid.dims; }
-
 // The values of a row's last subscript; none when its range is empty.
 uint64_t row_size(const GridRow& row) {
   return row.high < row.low ? 0 : range_size(GridRange{row.low, row.high});
 }
 
-// The place in `grid` of the entry with the subscripts `values`; false when
-// they lie outside its ranges or past its entries so far.
-bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
-                   size_t& offset) {
-  const GridRange* range = &table.ranges[grid.first_range];
-  uint32_t fixed = fixed_dims(grid);
+// The number of the combination `values` of the first `dims` ranges, or
+// false when a value lies outside its range.
+inline bool combination_number(const GridRange* range, uint32_t dims, const int* values,
+                               size_t& number) {
   size_t at = 0;
-  for (uint32_t d = 0; d < fixed; ++d) {
+  for (uint32_t d = 0; d < dims; ++d) {
     // One unsigned comparison checks both ends of the range.
     auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
     uint64_t size = range_size(range[d]);
     if (off >= size) return false;
     at = at * size + off;
   }
-  if (grid.ragged) {
-    // `at` numbers the row.
-    if (at >= grid.rows) return false;
-    const GridRow& row = table.rows[grid.first_row + at];
-    auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row.low);
-    if (off >= row_size(row)) return false;
-    at = row.start + off;
+  number = at;
+  return true;
+}
+
+// The place in a ragged grid of the entry with the subscripts `values`.
+[[gnu::noinline]] bool ragged_position(const SymbolTable& table, const SymbolGrid& grid,
+                                       const int* values, size_t& offset) {
+  uint32_t fixed = grid.dims - 1;
+  size_t number;
+  if (!combination_number(&table.ranges[grid.first_range], fixed, values, number) ||
+      number >= grid.rows) {
+    return false;
   }
-  if (at >= grid.count) return false;
+  const GridRow& row = table.rows[grid.first_row + number];
+  auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row.low);
+  if (off >= row_size(row) || row.start + off >= grid.count) return false;
+  offset = row.start + off;
+  return true;
+}
+
+// The place in `grid` of the entry with the subscripts `values`; false when
+// they lie outside its ranges or past its entries so far.
+inline bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
+                          size_t& offset) {
+  if (grid.ragged) return ragged_position(table, grid, values, offset);
+  size_t at;
+  if (!combination_number(&table.ranges[grid.first_range], grid.dims, values, at) ||
+      at >= grid.count) {
+    return false;
+  }
   offset = at;
   return true;
 }
