@@ -241,13 +241,15 @@ TEST(SymbolTable, AHintedLookupFindsWhatALookupWithoutAHintFinds) {
   double value = 0;
   for (int a = 1; a <= kSize; ++a) {
     for (int b = a; b <= kSize; ++b) {
-      Symbol entry = symbol_new(name(a, b));
+      std::string flat = name(a, b);  // the entry keeps a view of it until appended
+      Symbol entry = symbol_new(flat);
       entry.has_value = 1;
       entry.value = ++value;
       ASSERT_TRUE(symbol_append(t.ctx, table, entry));
     }
   }
-  Symbol again = symbol_new(name(3, 5));  // the first one is found
+  std::string twice = name(3, 5);
+  Symbol again = symbol_new(twice);  // the first one is found
   again.has_value = 1;
   again.value = -1;
   ASSERT_TRUE(symbol_append(t.ctx, table, again));
