@@ -120,7 +120,8 @@ bool declare_rows(ExprState& ctx, char*& cursor, const char* begin, const Symbol
       uint64_t take = std::min(rest, room);
       if (!grid_fill(ctx, target, grid, target.grids[grid].count + 1 + take)) return false;
       ctx.work_left -= static_cast<int64_t>(take);
-      last.value += static_cast<int>(take);  // the next step ends the row, or finds the budget spent
+      last.value +=
+          static_cast<int>(take);  // the next step ends the row, or finds the budget spent
     }
   } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);
   return step == Step::kDone;
@@ -129,11 +130,12 @@ bool declare_rows(ExprState& ctx, char*& cursor, const char* begin, const Symbol
 // The entries as one grid: without values all at once, else one by one as
 // their values are evaluated (an entry's value may read the entries before).
 bool declare_grid(ExprState& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
-                  IndexStack& own, std::string_view name, const GridShape& shape,
-                  bool keeps_values, bool with_values, SymbolTable& target) {
+                  IndexStack& own, std::string_view name, const GridShape& shape, bool keeps_values,
+                  bool with_values, SymbolTable& target) {
   uint32_t grid;
   if (!grid_begin(ctx, target, name, shape.ranges, keeps_values, shape.ragged, grid)) return false;
-  if (shape.ragged) return declare_rows(ctx, cursor, begin, constants, own, grid, with_values, target);
+  if (shape.ragged)
+    return declare_rows(ctx, cursor, begin, constants, own, grid, with_values, target);
   if (!with_values) {
     // As many entries as stepping through the combinations one by one
     // would make within the run's budget: the first needs no step.
@@ -193,10 +195,11 @@ bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constan
   if (!start_indexes(ctx, constants, own, n)) return false;
   bool keeps_values = brace != nullptr || declares == Declares::kConstants;
   GridShape shape = grid_shape(ctx, own, n);
-  bool declared = shape.ranges.empty() ? declare_entries(ctx, cursor, begin, constants, own, name,
-                                                         brace != nullptr, target)
-                                       : declare_grid(ctx, cursor, begin, constants, own, name,
-                                                      shape, keeps_values, brace != nullptr, target);
+  bool declared =
+      shape.ranges.empty()
+          ? declare_entries(ctx, cursor, begin, constants, own, name, brace != nullptr, target)
+          : declare_grid(ctx, cursor, begin, constants, own, name, shape, keeps_values,
+                         brace != nullptr, target);
   if (!declared) return false;
   if (brace != nullptr) {
     brace_cut.reset();

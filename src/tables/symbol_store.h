@@ -40,9 +40,10 @@ struct Symbol {
 // ragged grid the last subscript's range follows the others (`y[t, u =
 // t:T]`): each combination of the others is a row with a range of its own.
 struct SymbolGrid {
-  std::string_view stem;      // kept by the table
-  uint32_t dims = 0;          // subscripts per name
-  uint32_t first_range = 0;   // its fixed ranges in the table's `ranges`: all but a ragged one's last
+  std::string_view stem;  // kept by the table
+  uint32_t dims = 0;      // subscripts per name
+  uint32_t first_range =
+      0;  // its fixed ranges in the table's `ranges`: all but a ragged one's last
   bool ragged = false;
   size_t first_row = 0;       // a ragged grid's rows in the table's `rows`, in odometer order
   size_t rows = 0;            // rows so far
