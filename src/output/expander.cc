@@ -16,11 +16,14 @@ namespace tarnflux {
 
 namespace {
 
-enum ExpressionKeyword { kIf = 1, kSum = 2, kForAll = 3, kInt = 4 };
+// A keyword's code is the kind of body item its construct is (never 0).
+constexpr int keyword_code(BodyItem::Kind kind) { return static_cast<int>(kind); }
 
 // ORDER: lookups search from the last entry to the first.
-constexpr Keyword kExpressionKeywords[] = {
-    {"If", kIf}, {"Sum", kSum}, {"ForAll", kForAll}, {"int", kInt}};
+constexpr Keyword kExpressionKeywords[] = {{"If", keyword_code(BodyItem::Kind::kIf)},
+                                           {"Sum", keyword_code(BodyItem::Kind::kSum)},
+                                           {"ForAll", keyword_code(BodyItem::Kind::kForAll)},
+                                           {"int", keyword_code(BodyItem::Kind::kInt)}};
 
 constexpr CharSet kOperatorChars{"+-*/=<>;"};
 
@@ -396,10 +399,7 @@ bool expand_word(OutputState& ctx, char*& cursor, const char* start, bool& writt
   int code = lookup_keyword(std::string_view(cursor, static_cast<size_t>(end - cursor)),
                             kExpressionKeywords, position);
   if (code == 0) return expand_name(ctx, cursor, written, recording);
-  BodyItem::Kind kind = code == kInt   ? BodyItem::Kind::kInt
-                        : code == kIf  ? BodyItem::Kind::kIf
-                        : code == kSum ? BodyItem::Kind::kSum
-                                       : BodyItem::Kind::kForAll;
+  auto kind = static_cast<BodyItem::Kind>(code);
   if (recording != nullptr) recording->items.push_back(BodyItem{kind, 0, 0, end});
   cursor = end;
   return expand_construct(ctx, kind, cursor, start, written);
