@@ -183,6 +183,18 @@ bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
   return true;
 }
 
+// The expression read from its text, and its plan learnt where it may be.
+[[gnu::noinline]] bool eval_and_learn(ExprState& ctx, char*& cursor, const SymbolTable& constants,
+                                      IndexList indexes, double& result) {
+  char* start = cursor;
+  if (!may_learn_plan(ctx, ctx.plans, start))
+    return eval_text(ctx, cursor, constants, indexes, result, nullptr);
+  PlanRecord record;
+  if (!eval_text(ctx, cursor, constants, indexes, result, &record)) return false;
+  learn_plan(ctx, ctx.plans, start, cursor, constants, indexes, record);
+  return true;
+}
+
 }  // namespace
 
 bool eval_expr(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
@@ -194,13 +206,7 @@ bool eval_expr(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
     }
     return eval_text(ctx, cursor, constants, indexes, result, nullptr);
   }
-  char* start = cursor;
-  if (!may_learn_plan(ctx, ctx.plans, start))
-    return eval_text(ctx, cursor, constants, indexes, result, nullptr);
-  PlanRecord record;
-  if (!eval_text(ctx, cursor, constants, indexes, result, &record)) return false;
-  learn_plan(ctx, ctx.plans, start, cursor, constants, indexes, record);
-  return true;
+  return eval_and_learn(ctx, cursor, constants, indexes, result);
 }
 
 bool read_symbol_name(ExprState& ctx, char*& cursor, const SymbolTable& constants,

@@ -42,6 +42,7 @@ uint32_t keep_plan(ExpressionPlans& plans, const PlanRecord& record, char* end,
             indexes.stack,
             indexes.count,
             table_end(constants),
+            false,
             0,
             0,
             0,
@@ -196,12 +197,15 @@ const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* te
   assert(indexes_still_named(*plan.stack, checks, plan.check_count));
   // A constant with a value appended since, under the name of one of the
   // plan's indexes, would now be read in the index's place.
+  if (plan.settled) return &plan;
   if (TablePlace end = table_end(constants); !(end == plan.constants_seen)) {
     for (uint32_t i = 0; i < plan.check_count; ++i) {
       if (valued_since(constants, plan.constants_seen, checks[i].name)) return nullptr;
     }
     plan.constants_seen = end;
   }
+  // A sealed table takes no more entries: what was checked stays so.
+  plan.settled = constants.sealed;
   return &plan;
 }
 

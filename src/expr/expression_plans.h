@@ -75,6 +75,7 @@ struct Plan {
   const IndexStack* stack;
   size_t stack_count;
   TablePlace constants_seen;  // entries of `constants` checked so far
+  bool settled;               // checked against them once they were sealed
   uint32_t first_op;          // its program
   uint32_t op_count;
   uint32_t value_count;  // values the program sets
