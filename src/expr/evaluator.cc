@@ -118,8 +118,12 @@ bool eval_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
     return false;
   }
   if (record != nullptr && record->plannable) {
-    step.kind = PlanStep::Kind::kName;
-    step.part = add_name_plan(ctx.plans, name, parts, constants);
+    if (parts.empty()) {
+      note_name(*record, found, name, indexes, step);  // `a[]` is `a`
+    } else {
+      step.kind = PlanStep::Kind::kName;
+      step.part = add_name_plan(ctx.plans, name, parts, constants);
+    }
   }
   value = found.value;
   return true;

@@ -120,8 +120,9 @@ bool declare_rows(ExprState& ctx, char*& cursor, const char* begin, const Symbol
       uint64_t take = std::min(rest, room);
       if (!grid_fill(ctx, target, grid, target.grids[grid].count + 1 + take)) return false;
       ctx.work_left -= static_cast<int64_t>(take);
-      // The next step ends the row, or finds the budget spent.
-      last.value += static_cast<int>(take);
+      // The next step ends the row, or finds the budget spent. (The value
+      // stays within the row's range; the row may hold more than 2^31.)
+      last.value = static_cast<int>(int64_t{last.value} + static_cast<int64_t>(take));
     }
   } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);
   return step == Step::kDone;

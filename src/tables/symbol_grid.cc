@@ -10,8 +10,18 @@ namespace tarnflux {
 namespace {
 
 // The values of a row's last subscript; none when its range is empty.
-uint64_t row_size(const GridRow& row) {
-  return row.high < row.low ? 0 : range_size(GridRange{row.low, row.high});
+uint64_t row_size(int low, int high) { return high < low ? 0 : range_size(GridRange{low, high}); }
+
+// The row of a ragged grid numbered `number` among the combinations of its
+// fixed ranges, or null when that row is empty. Rows are most often all
+// there (a triangle), and then a row's number is its place.
+const GridRow* find_row(const SymbolTable& table, const SymbolGrid& grid, size_t number) {
+  const GridRow* first = table.rows.data() + grid.first_row;
+  if (number < grid.rows && first[number].number == number) return &first[number];
+  const GridRow* end = first + grid.rows;
+  const GridRow* row =
+      std::lower_bound(first, end, number, [](const GridRow& r, size_t n) { return r.number < n; });
+  return row != end && row->number == number ? row : nullptr;
 }
 
 // The number of the combination `values` of the first `dims` ranges, or
@@ -35,14 +45,12 @@ inline bool combination_number(const GridRange* range, uint32_t dims, const int*
                                        const int* values, size_t& offset) {
   uint32_t fixed = grid.dims - 1;
   size_t number;
-  if (!combination_number(&table.ranges[grid.first_range], fixed, values, number) ||
-      number >= grid.rows) {
-    return false;
-  }
-  const GridRow& row = table.rows[grid.first_row + number];
-  auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row.low);
-  if (off >= row_size(row) || row.start + off >= grid.count) return false;
-  offset = row.start + off;
+  if (!combination_number(&table.ranges[grid.first_range], fixed, values, number)) return false;
+  const GridRow* row = find_row(table, grid, number);
+  if (row == nullptr) return false;
+  auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row->low);
+  if (off >= row_size(row->low, row->high) || row->start + off >= grid.count) return false;
+  offset = row->start + off;
   return true;
 }
 
@@ -196,11 +204,12 @@ bool grid_add_row(Session& ctx, SymbolTable& table, uint32_t grid, int low, int 
   SymbolGrid& g = table.grids[grid];
   assert(!table.sealed && g.ragged && grid + 1 == table.grids.size());
   assert(g.count == g.combinations && g.first_row + g.rows == table.rows.size());
+  size_t number = g.rows_seen++;
+  if (high < low) return true;
   return guarded(ctx, [&] {
-    GridRow row{low, high, g.count};
-    table.rows.push_back(row);
+    table.rows.push_back(GridRow{number, low, high, g.count});
     ++g.rows;
-    g.combinations += row_size(row);
+    g.combinations += row_size(low, high);
   });
 }
 
@@ -255,15 +264,16 @@ void grid_cursor_at(const SymbolTable& table, const SymbolGrid& grid, size_t off
     combination_values(range, grid.dims, offset, at.values);
     return;
   }
-  // The last row that begins at or before the entry: an empty row begins
-  // where the next one does.
+  // The last row that begins at or before the entry.
   auto first = table.rows.begin() + static_cast<ptrdiff_t>(grid.first_row);
   auto row = std::upper_bound(first, first + static_cast<ptrdiff_t>(grid.rows), offset,
                               [](size_t k, const GridRow& r) { return k < r.start; });
   at.row = static_cast<size_t>(row - first) - 1;
   const GridRow& found = table.rows[grid.first_row + at.row];
-  combination_values(range, grid.dims - 1, at.row, at.values);
-  at.values[grid.dims - 1] = found.low + static_cast<int>(offset - found.start);
+  combination_values(range, grid.dims - 1, found.number, at.values);
+  // Within the row's range, which a row of more than 2^31 entries may span.
+  at.values[grid.dims - 1] =
+      static_cast<int>(int64_t{found.low} + static_cast<int64_t>(offset - found.start));
 }
 
 void grid_cursor_next(const SymbolTable& table, const SymbolGrid& grid, GridCursor& at) {
@@ -277,14 +287,11 @@ void grid_cursor_next(const SymbolTable& table, const SymbolGrid& grid, GridCurs
     ++at.values[last];
     return;
   }
-  const GridRow* row;
-  do {
-    ++at.row;
-    assert(at.row < grid.rows);
-    next_combination(range, last, at.values);
-    row = &table.rows[grid.first_row + at.row];
-  } while (row->high < row->low);
-  at.values[last] = row->low;
+  ++at.row;
+  assert(at.row < grid.rows);
+  const GridRow& row = table.rows[grid.first_row + at.row];
+  combination_values(range, last, row.number, at.values);
+  at.values[last] = row.low;
 }
 
 Found find_in_grid(const SymbolTable& table, int grid, const int* values) {

@@ -22,7 +22,7 @@ bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
                 uint32_t& grid);
 // Starts the next row of the last grid, a ragged one whose rows so far are
 // complete: its last subscript ranges over low..high (empty when high <
-// low). False after "Out of memory".
+// low: then it holds nothing). False after "Out of memory".
 bool grid_add_row(Session& ctx, SymbolTable& table, uint32_t grid, int low, int high);
 // Appends the grid's next entry with its value. Only the last grid grows,
 // and only until every combination is in.

@@ -45,8 +45,9 @@ struct SymbolGrid {
   uint32_t first_range =
       0;  // its fixed ranges in the table's `ranges`: all but a ragged one's last
   bool ragged = false;
-  size_t first_row = 0;       // a ragged grid's rows in the table's `rows`, in odometer order
-  size_t rows = 0;            // rows so far
+  size_t first_row = 0;       // a ragged grid's rows that are not empty, in the table's `rows`
+  size_t rows = 0;            // of them so far
+  size_t rows_seen = 0;       // rows so far, the empty ones too
   size_t plain_before = 0;    // plain entries declared before it
   size_t combinations = 0;    // of its ranges: its entries once complete
   size_t count = 0;           // entries so far: a prefix of the combinations
@@ -61,9 +62,12 @@ struct GridRange {
   int high;
 };
 
-// A row of a ragged grid: the range of its last subscript, which may be
-// empty, and the place of its first entry in the grid.
+// A row of a ragged grid that is not empty: the number of its combination
+// of the fixed ranges, the range of its last subscript, and the place of its
+// first entry in the grid. An empty row is kept as no row at all, so that
+// it costs no more than it does as no entries.
 struct GridRow {
+  size_t number;
   int low;
   int high;
   size_t start;

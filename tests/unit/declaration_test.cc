@@ -92,3 +92,54 @@ TEST(Declaration, ABudgetSpentStopsEveryLaterDeclaration) {
             "a_1 0 0.000000\na_2 0 0.000000\na_3 0 0.000000\na_4 0 0.000000\n"
             "b_1 0 0.000000\nc_1_1 1 1.000000\n");
 }
+
+// A declaration whose last range follows the earlier index is kept as rows;
+// under any budget it declares what stepping through it one by one does,
+// also when the budget runs out inside a row or at its end.
+TEST(Declaration, RowsTakeTheStepsOfTheBudgetAsEntriesDo) {
+  for (int64_t budget = 0; budget <= 14; ++budget) {
+    std::string listed[2];
+    int64_t left[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      TestContext t;
+      t.ctx.plain = plain == 1;
+      t.ctx.work_left = budget;
+      push_index(t.ctx.indexes, fixed_index("i", 1, 4));
+      push_index(t.ctx.indexes, fixed_index("j", 0, 0));
+      for (const char* text : {"r[i, j = i:3]", "s[i, j = 2:i] = {i * 10 + j}", "q[1:2]"}) {
+        std::vector<char> buffer(text, text + strlen(text) + 1);
+        char* cursor = buffer.data();
+        EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
+                                      t.ctx.constants, Declares::kConstants));
+      }
+      print_symbols(t.ctx.stdout_sink, t.ctx.constants);
+      listed[plain] = t.out();
+      left[plain] = t.ctx.work_left;
+    }
+    EXPECT_EQ(listed[0], listed[1]) << "budget " << budget;
+    EXPECT_EQ(left[0], left[1]) << "budget " << budget;
+  }
+}
+
+// A row of variables may hold more than 2^31 entries: they take no room,
+// and the ends of the row are found and walked to.
+TEST(Declaration, ARowMayHoldMoreEntriesThanAnInt) {
+  TestContext t;
+  const char* text = "y[1:1, 0-2:2147483647]";
+  std::vector<char> buffer(text, text + strlen(text) + 1);
+  char* cursor = buffer.data();
+  ASSERT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
+                                t.ctx.variables, Declares::kVariables));
+  const SymbolTable& y = t.ctx.variables;
+  ASSERT_EQ(y.grids.size(), 1u);
+  EXPECT_EQ(y.grids[0].count, size_t{2147483649});  // -1 (0-2 rounds up) to 2^31 - 1
+  EXPECT_TRUE(find_symbol(y, "y_1_-1"));
+  EXPECT_TRUE(find_symbol(y, "y_1_2147483647"));
+  EXPECT_FALSE(find_symbol(y, "y_1_-2"));
+  std::vector<std::string> names;
+  walk_grid(y, y.grids[0], y.grids[0].count - 2, [&](GridEntryName& name, size_t) {
+    names.emplace_back(name());
+    return true;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"y_1_2147483646", "y_1_2147483647"}));
+}

@@ -101,6 +101,12 @@ TEST(ExpressionPlans, SubscriptedNamesAreLookedUpAgainAtEachRun) {
   double value;
   EXPECT_FALSE(eval_expr(f.t.ctx, cursor, f.t.ctx.constants, whole_list(f.stack), value));
   EXPECT_EQ(f.t.err(), "tarnflux:m.ixm:0: cannot evaluate symbol x_7\n");
+  // Empty brackets add nothing to a name: a[] is a, i[] is i.
+  PlanFixture e("a[] + i[]");
+  EXPECT_EQ(e.eval(), 1 + 3);
+  ASSERT_NE(e.plan(), nullptr);
+  e.stack[0].value = 7;
+  EXPECT_EQ(e.eval(), 1 + 7);
   // A name of more subscripts than a grid has is read from its text.
   std::string ones = "1";
   std::string flat = "x_1";
