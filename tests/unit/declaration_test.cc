@@ -75,18 +75,27 @@ INSTANTIATE_TEST_SUITE_P(Texts, Declaration, testing::ValuesIn(kCases));
 
 }  // namespace
 
+namespace {
+
+// Declares `text` into `target`, with the context's constants and indexes.
+bool declare(TestContext& t, const char* text, SymbolTable& target,
+             Declares declares = Declares::kConstants) {
+  std::vector<char> buffer(text, text + strlen(text) + 1);
+  char* cursor = buffer.data();
+  return parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes), target,
+                           declares);
+}
+
+}  // namespace
+
 // A run with a budget of steps (the fuzzer's) declares no more entries than
 // the steps it has left, also once the budget is spent: a declaration over
 // fixed ranges must not then take in every combination at once.
 TEST(Declaration, ABudgetSpentStopsEveryLaterDeclaration) {
   TestContext t;
   t.ctx.work_left = 3;
-  for (const char* text : {"a[1:10]", "b[1:100000000]", "c[1:2, 1:50000000] = {1}"}) {
-    std::vector<char> buffer(text, text + strlen(text) + 1);
-    char* cursor = buffer.data();
-    EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
-                                  t.ctx.constants, Declares::kConstants));
-  }
+  for (const char* text : {"a[1:10]", "b[1:100000000]", "c[1:2, 1:50000000] = {1}"})
+    EXPECT_TRUE(declare(t, text, t.ctx.constants));
   print_symbols(t.ctx.stdout_sink, t.ctx.constants);
   EXPECT_EQ(t.out(),
             "a_1 0 0.000000\na_2 0 0.000000\na_3 0 0.000000\na_4 0 0.000000\n"
@@ -106,12 +115,8 @@ TEST(Declaration, RowsTakeTheStepsOfTheBudgetAsEntriesDo) {
       t.ctx.work_left = budget;
       push_index(t.ctx.indexes, fixed_index("i", 1, 4));
       push_index(t.ctx.indexes, fixed_index("j", 0, 0));
-      for (const char* text : {"r[i, j = i:3]", "s[i, j = 2:i] = {i * 10 + j}", "q[1:2]"}) {
-        std::vector<char> buffer(text, text + strlen(text) + 1);
-        char* cursor = buffer.data();
-        EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
-                                      t.ctx.constants, Declares::kConstants));
-      }
+      for (const char* text : {"r[i, j = i:3]", "s[i, j = 2:i] = {i * 10 + j}", "q[1:2]"})
+        EXPECT_TRUE(declare(t, text, t.ctx.constants));
       print_symbols(t.ctx.stdout_sink, t.ctx.constants);
       listed[plain] = t.out();
       left[plain] = t.ctx.work_left;
@@ -125,11 +130,7 @@ TEST(Declaration, RowsTakeTheStepsOfTheBudgetAsEntriesDo) {
 // and the ends of the row are found and walked to.
 TEST(Declaration, ARowMayHoldMoreEntriesThanAnInt) {
   TestContext t;
-  const char* text = "y[1:1, 0-2:2147483647]";
-  std::vector<char> buffer(text, text + strlen(text) + 1);
-  char* cursor = buffer.data();
-  ASSERT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
-                                t.ctx.variables, Declares::kVariables));
+  ASSERT_TRUE(declare(t, "y[1:1, 0-2:2147483647]", t.ctx.variables, Declares::kVariables));
   const SymbolTable& y = t.ctx.variables;
   ASSERT_EQ(y.grids.size(), 1u);
   EXPECT_EQ(y.grids[0].count, size_t{2147483649});  // -1 (0-2 rounds up) to 2^31 - 1
