@@ -9,9 +9,6 @@ namespace tarnflux {
 
 namespace {
 
-// The values of a row's last subscript; none when its range is empty.
-uint64_t row_size(int low, int high) { return high < low ? 0 : range_size(GridRange{low, high}); }
-
 // The row of a ragged grid numbered `number` among the combinations of its
 // fixed ranges, or null when that row is empty. Rows are most often all
 // there (a triangle), and then a row's number is its place.
@@ -49,7 +46,9 @@ inline bool combination_number(const GridRange* range, uint32_t dims, const int*
   const GridRow* row = find_row(table, grid, number);
   if (row == nullptr) return false;
   auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row->low);
-  if (off >= row_size(row->low, row->high) || row->start + off >= grid.count) return false;
+  // A kept row is never empty.
+  if (off >= range_size(GridRange{row->low, row->high}) || row->start + off >= grid.count)
+    return false;
   offset = row->start + off;
   return true;
 }
@@ -209,7 +208,7 @@ bool grid_add_row(Session& ctx, SymbolTable& table, uint32_t grid, int low, int 
   return guarded(ctx, [&] {
     table.rows.push_back(GridRow{number, low, high, g.count});
     ++g.rows;
-    g.combinations += row_size(low, high);
+    g.combinations += range_size(GridRange{low, high});
   });
 }
 
