@@ -352,3 +352,30 @@ TEST(ScanNumber, RefusesWhatIsNoDecimalNumber) {
 }
 
 }  // namespace
+
+// A memo writes what "_%d" writes whatever the values do: stay, step up by
+// one (across a 9 and a new digit, and up to zero from below), jump, go down.
+TEST(WriteSuffix, EveryValueLikePrintf) {
+  const std::vector<std::vector<int>> runs = {
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+      {7, 7, 8, 8, 9, 9, 10, 10, 11},
+      {98, 99, 100, 101, 100, 99},
+      {-3, -2, -1, 0, 1, 2},
+      {0, 0, 1, 1, 0, -1, -1, 0},
+      {5, 1, 2, 1000, 1001, 19, 20, 21},
+      {std::numeric_limits<int>::max() - 2, std::numeric_limits<int>::max() - 1,
+       std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
+       std::numeric_limits<int>::min() + 1},
+  };
+  for (const std::vector<int>& run : runs) {
+    SuffixMemo memo;
+    for (int value : run) {
+      char out[kSuffixSize];
+      size_t n = write_suffix(memo, out, value);
+      char want[32];
+      int size = snprintf(want, sizeof want, "_%d", value);
+      EXPECT_EQ(std::string(out, n), std::string(want, static_cast<size_t>(size)))
+          << "value " << value << " after " << memo.value;
+    }
+  }
+}
