@@ -31,15 +31,16 @@ IndexList current_list(OutputState& ctx) { return whole_list(ctx.expander.curren
 
 // Operators of a body wait until an item follows them in that body; at the
 // statement level they go to the writer at once. False when the writer fails.
-bool queue_operator(OutputState& ctx, char op) {
+inline bool queue_operator(OutputState& ctx, char op) {
   if (ctx.expander.depth == 0) return put_operator(ctx.writer, op);
   ctx.expander.queued.push_back(op);
   return true;
 }
 
 // An item is about to be written: every operator waiting before it goes first.
-bool release_queued(OutputState& ctx) {
+inline bool release_queued(OutputState& ctx) {
   std::vector<char>& queued = ctx.expander.queued;
+  if (queued.empty()) return true;
   for (char op : queued) {
     if (!put_operator(ctx.writer, op)) return false;
   }
@@ -237,7 +238,8 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
 // body, for an item there, or go to the writer at the statement level.
 // `record`, when not 0, is the body's record number + 1: a number, not a
 // pointer, as the records may grow while bodies inside this one are read.
-bool expand_body(OutputState& ctx, char* body, bool& body_written, int32_t record = 0) {
+[[gnu::always_inline]] inline bool expand_body(OutputState& ctx, char* body, bool& body_written,
+                                               int32_t record = 0) {
   ExpanderState& state = ctx.expander;
   size_t base = state.queued.size();
   ++state.depth;

@@ -121,30 +121,12 @@ NameSite learn_site(ExprState& ctx, NameCache& cache, const IndexStack& current,
   return true;
 }
 
-// The value of a subscript that is a number or an index.
-int unevaluated_value(const IndexStack& current, const SubscriptPart& part) {
-  // An index's value is rounded like any subscript value: -2 gives -1; a
-  // value that is not negative stays as it is.
-  return part.kind == SubscriptPart::Kind::kFixed ? part.value
-                                                  : to_index_int(current[part.entry].value);
-}
-
 // The value of one subscript in the current combination; false after the
 // evaluator's message.
 bool part_value(ExprState& ctx, const IndexStack& current, const SubscriptPart& part, int& value) {
   if (part.kind == SubscriptPart::Kind::kExpression)
     return expression_value(ctx, current, part, value);
-  value = unevaluated_value(current, part);
-  return true;
-}
-
-// The subscript values from the one at `first` on, into `values`.
-[[gnu::noinline]] bool read_values_from(ExprState& ctx, NameCache& cache, const IndexStack& current,
-                                        const NameSite& site, uint32_t first) {
-  const SubscriptPart* parts = cache.parts.data() + site.first_part;
-  for (uint32_t i = first; i < site.part_count; ++i) {
-    if (!part_value(ctx, current, parts[i], cache.values[i])) return false;
-  }
+  value = unevaluated_value(current.data(), part);
   return true;
 }
 
@@ -207,15 +189,11 @@ bool reread_name(ExprState& ctx, NameCache& cache, const IndexStack& current, Na
   return replay(ctx, cache, current, site, end, scratch, flat);
 }
 
-bool read_subscript_values(ExprState& ctx, NameCache& cache, const IndexStack& current,
-                           const NameSite& site) {
+bool read_values_from(ExprState& ctx, NameCache& cache, const IndexStack& current,
+                      const NameSite& site, uint32_t first) {
   const SubscriptPart* parts = cache.parts.data() + site.first_part;
-  cache.has_values = true;
-  // Numbers and indexes, the subscripts of nearly every name, need no call.
-  for (uint32_t i = 0; i < site.part_count; ++i) {
-    if (parts[i].kind == SubscriptPart::Kind::kExpression)
-      return read_values_from(ctx, cache, current, site, i);
-    cache.values[i] = unevaluated_value(current, parts[i]);
+  for (uint32_t i = first; i < site.part_count; ++i) {
+    if (!part_value(ctx, current, parts[i], cache.values[i])) return false;
   }
   return true;
 }

@@ -89,10 +89,37 @@ NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& curre
 bool reread_name(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSite& site,
                  std::string& scratch, std::string_view& flat);
 
+// The value of a subscript that is a number or an index.
+inline int unevaluated_value(const IndexVar* current, const SubscriptPart& part) {
+  // An index's value is rounded like any subscript value: -2 gives -1; a
+  // value that is not negative stays as it is.
+  return part.kind == SubscriptPart::Kind::kFixed ? part.value
+                                                  : to_index_int(current[part.entry].value);
+}
+
+// The subscript values of `site` from the one at `first` on, into `values`.
+// False after the evaluator's message.
+[[gnu::noinline]] bool read_values_from(ExprState& ctx, NameCache& cache, const IndexStack& current,
+                                        const NameSite& site, uint32_t first);
+
 // The subscript values of a direct site's name in this combination, into
 // `values`; its flat name is left unbuilt. False after the evaluator's message.
-bool read_subscript_values(ExprState& ctx, NameCache& cache, const IndexStack& current,
-                           const NameSite& site);
+inline bool read_subscript_values(ExprState& ctx, NameCache& cache, const IndexStack& current,
+                                  const NameSite& site) {
+  // Held apart from what the stores of values might touch.
+  const SubscriptPart* parts = cache.parts.data() + site.first_part;
+  const IndexVar* indexes = current.data();
+  const uint32_t count = site.part_count;
+  int* values = cache.values;
+  cache.has_values = true;
+  // Numbers and indexes, the subscripts of nearly every name, need no call.
+  for (uint32_t i = 0; i < count; ++i) {
+    if (parts[i].kind == SubscriptPart::Kind::kExpression)
+      return read_values_from(ctx, cache, current, site, i);
+    values[i] = unevaluated_value(indexes, parts[i]);
+  }
+  return true;
+}
 
 // The flat name of a direct site just read, built from its subscript values.
 std::string_view direct_flat_name(const NameCache& cache, const NameSite& site,

@@ -17,7 +17,7 @@ bool is_relation(char op) {
 }
 
 // A '+' or ';' is followed by a line break; nothing else is.
-void write_operator(TermWriter& w, char op) {
+[[gnu::always_inline]] inline void write_operator(TermWriter& w, char op) {
   OutputSink& out = *w.out;
   switch (op) {
     case '+':
@@ -99,7 +99,7 @@ void separate_from_number(TermWriter& w, char first) {
 
 }  // namespace
 
-bool put_operator(TermWriter& w, char op) {
+bool put_operator_general(TermWriter& w, char op) {
   if ((op == '*' || op == '/') && w.has_number) {
     w.has_deferred = 1;
     w.deferred_op = op;

@@ -38,7 +38,15 @@ struct TermWriter {
 
 // Queues an operator: one of "+-*/=<>;,", a blank, kLessEqual or
 // kGreaterEqual. A '*' or '/' right after a number is deferred for folding.
-[[nodiscard]] bool put_operator(TermWriter& w, char op);
+[[nodiscard]] bool put_operator_general(TermWriter& w, char op);
+[[nodiscard]] inline bool put_operator(TermWriter& w, char op) {
+  // With nothing held back, the operator simply waits.
+  if (!w.has_number && w.pending_op == 0) {
+    w.pending_op = op;
+    return true;
+  }
+  return put_operator_general(w, op);
+}
 
 // Queues a computed number; one that meets a pending number is folded into
 // it (through a deferred '*' or '/', else as a product).

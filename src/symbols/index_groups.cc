@@ -191,19 +191,4 @@ bool ranges_nonempty(const IndexStack& list, size_t n) {
   return true;
 }
 
-Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
-  if (--ctx.work_left < 0) return Step::kDone;
-  for (size_t p = 0; p < n; ++p) {
-    IndexVar& entry = at_position(list, p);
-    // An empty range is passed over; a full one moves on or carries.
-    if (entry.high >= entry.low && entry.value < entry.high) {
-      ++entry.value;
-      // The fastest wheel has no faster ones to restart.
-      if (p == 0) return Step::kCombination;
-      return start_indexes(ctx, constants, list, p) ? Step::kCombination : Step::kFailed;
-    }
-  }
-  return Step::kDone;
-}
-
 }  // namespace tarnflux

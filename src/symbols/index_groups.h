@@ -6,12 +6,11 @@
 #include <cstddef>
 #include <string>
 
+#include "expr/expr_state.h"
 #include "tables/index_list.h"
 #include "tables/symbol_table.h"
 
 namespace tarnflux {
-
-struct ExprState;
 
 // `index: name [= low:high]` after the keyword; false after a message.
 bool parse_index_decl(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList global,
@@ -49,7 +48,21 @@ bool ranges_nonempty(const IndexStack& list, size_t n);
 // failure (a range could not be evaluated, after the evaluator's message).
 enum class Step { kCombination, kDone, kFailed };
 
-// Steps the odometer once.
-Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n);
+// Steps the odometer once; inline, as every combination of every group
+// takes a step.
+inline Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
+  if (--ctx.work_left < 0) return Step::kDone;
+  for (size_t p = 0; p < n; ++p) {
+    IndexVar& entry = list[list.size() - 1 - p];
+    // An empty range is passed over; a full one moves on or carries.
+    if (entry.high >= entry.low && entry.value < entry.high) {
+      ++entry.value;
+      // The fastest wheel has no faster ones to restart.
+      if (p == 0) return Step::kCombination;
+      return start_indexes(ctx, constants, list, p) ? Step::kCombination : Step::kFailed;
+    }
+  }
+  return Step::kDone;
+}
 
 }  // namespace tarnflux

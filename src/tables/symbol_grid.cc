@@ -21,52 +21,6 @@ const GridRow* find_row(const SymbolTable& table, const SymbolGrid& grid, size_t
   return row != end && row->number == number ? row : nullptr;
 }
 
-// The number of the combination `values` of the first `dims` ranges, or
-// false when a value lies outside its range.
-inline bool combination_number(const GridRange* range, uint32_t dims, const int* values,
-                               size_t& number) {
-  size_t at = 0;
-  for (uint32_t d = 0; d < dims; ++d) {
-    // One unsigned comparison checks both ends of the range.
-    auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
-    uint64_t size = range_size(range[d]);
-    if (off >= size) return false;
-    at = at * size + off;
-  }
-  number = at;
-  return true;
-}
-
-// The place in a ragged grid of the entry with the subscripts `values`.
-[[gnu::noinline]] bool ragged_position(const SymbolTable& table, const SymbolGrid& grid,
-                                       const int* values, size_t& offset) {
-  uint32_t fixed = grid.dims - 1;
-  size_t number;
-  if (!combination_number(&table.ranges[grid.first_range], fixed, values, number)) return false;
-  const GridRow* row = find_row(table, grid, number);
-  if (row == nullptr) return false;
-  auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row->low);
-  // A kept row is never empty.
-  if (off >= range_size(GridRange{row->low, row->high}) || row->start + off >= grid.count)
-    return false;
-  offset = row->start + off;
-  return true;
-}
-
-// The place in `grid` of the entry with the subscripts `values`; false when
-// they lie outside its ranges or past its entries so far.
-inline bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
-                          size_t& offset) {
-  if (grid.ragged) return ragged_position(table, grid, values, offset);
-  size_t at;
-  if (!combination_number(&table.ranges[grid.first_range], grid.dims, values, at) ||
-      at >= grid.count) {
-    return false;
-  }
-  offset = at;
-  return true;
-}
-
 // The subscripts of the combination `number` of the first `dims` ranges.
 void combination_values(const GridRange* range, uint32_t dims, size_t number, int* values) {
   for (uint32_t d = dims; d > 0; --d) {
@@ -102,6 +56,22 @@ void add_values(SymbolTable& table, size_t n) {
 }
 
 }  // namespace
+
+// The place in a ragged grid of the entry with the subscripts `values`.
+bool ragged_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
+                     size_t& offset) {
+  uint32_t fixed = grid.dims - 1;
+  size_t number;
+  if (!combination_number(&table.ranges[grid.first_range], fixed, values, number)) return false;
+  const GridRow* row = find_row(table, grid, number);
+  if (row == nullptr) return false;
+  auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row->low);
+  // A kept row is never empty.
+  if (off >= range_size(GridRange{row->low, row->high}) || row->start + off >= grid.count)
+    return false;
+  offset = row->start + off;
+  return true;
+}
 
 bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_view suffix,
                  size_t& offset) {
@@ -152,13 +122,6 @@ uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& o
       });
   if (too_many && plain != nullptr) *plain = true;  // cannot tell: assume so
   return best;
-}
-
-Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset) {
-  const SymbolGrid& grid = table.grids[g];
-  Found found{nullptr, true, offset < grid.valued, 0.0};
-  if (found.has_value) found.value = table.value_at(grid.first_value + offset);
-  return found;
 }
 
 size_t grid_combinations(const std::vector<GridRange>& ranges, size_t limit) {
@@ -291,12 +254,6 @@ void grid_cursor_next(const SymbolTable& table, const SymbolGrid& grid, GridCurs
   const GridRow& row = table.rows[grid.first_row + at.row];
   combination_values(range, last, row.number, at.values);
   at.values[last] = row.low;
-}
-
-Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
-  size_t offset;
-  if (!grid_position(table, table.grids[static_cast<size_t>(grid)], values, offset)) return Found{};
-  return grid_entry(table, static_cast<uint32_t>(grid), offset);
 }
 
 }  // namespace tarnflux

@@ -40,8 +40,6 @@ int sole_grid(const SymbolTable& table, std::string_view stem, size_t dims);
 // True when the grid holds every combination and its subscript `d` ranges
 // over all of low..high (never for a ragged grid).
 bool grid_range_holds(const SymbolTable& table, int grid, size_t d, int low, int high);
-// The entry of the names `stem_v0_v1...` in a grid that sole_grid gave.
-Found find_in_grid(const SymbolTable& table, int grid, const int* values);
 
 // No grid.
 inline constexpr uint32_t kNoGrid = UINT32_MAX;
@@ -60,8 +58,55 @@ uint32_t grid_holding(const SymbolTable& table, std::string_view name, size_t& o
 bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_view suffix,
                  size_t& offset);
 
+// The number of the combination `values` of the first `dims` ranges, or
+// false when a value lies outside its range.
+inline bool combination_number(const GridRange* range, uint32_t dims, const int* values,
+                               size_t& number) {
+  size_t at = 0;
+  for (uint32_t d = 0; d < dims; ++d) {
+    // One unsigned comparison checks both ends of the range.
+    auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
+    uint64_t size = range_size(range[d]);
+    if (off >= size) return false;
+    at = at * size + off;
+  }
+  number = at;
+  return true;
+}
+
+// The place in a ragged grid of the entry with the subscripts `values`.
+[[gnu::noinline]] bool ragged_position(const SymbolTable& table, const SymbolGrid& grid,
+                                       const int* values, size_t& offset);
+
+// The place in `grid` of the entry with the subscripts `values`; false when
+// they lie outside its ranges or past its entries so far.
+inline bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
+                          size_t& offset) {
+  if (grid.ragged) return ragged_position(table, grid, values, offset);
+  size_t at;
+  if (!combination_number(&table.ranges[grid.first_range], grid.dims, values, at) ||
+      at >= grid.count) {
+    return false;
+  }
+  offset = at;
+  return true;
+}
+
 // What a lookup finds at place `offset` of grid `g`.
-Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset);
+inline Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset) {
+  const SymbolGrid& grid = table.grids[g];
+  Found found{nullptr, true, offset < grid.valued, 0.0};
+  if (found.has_value) found.value = table.value_at(grid.first_value + offset);
+  return found;
+}
+
+// The entry of the names `stem_v0_v1...` in a grid that sole_grid gave;
+// inline, as a lookup of nearly every term comes here.
+inline Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
+  size_t offset;
+  if (!grid_position(table, table.grids[static_cast<size_t>(grid)], values, offset)) return Found{};
+  return grid_entry(table, static_cast<uint32_t>(grid), offset);
+}
 
 // The flat name of the entry a walk through a grid stands on, built only
 // when it is asked for: reading values from a data file needs none.
