@@ -36,8 +36,7 @@ inline constexpr size_t kSuffixSize = 12;
 size_t format_index_suffix(char* out, int value);
 
 // The suffix of the value a subscript last had, kept for the names whose
-// subscript keeps its value from one combination to the next, or steps up
-// by one.
+// subscript keeps its value from one combination to the next.
 struct SuffixMemo {
   int value = 0;
   bool seen = false;  // `value` was met before
@@ -46,8 +45,7 @@ struct SuffixMemo {
 };
 
 // Writes the suffix of `value` at `out` (room for kSuffixSize characters);
-// returns its size. A value met again is copied from the memo, and so is
-// the next one up when only its last digit changes.
+// returns its size. A value met again is copied from the memo.
 inline size_t write_suffix(SuffixMemo& memo, char* out, int value) {
   if (memo.seen && memo.value == value) {
     // Formatting into the memo and copying from it at once would stall on
@@ -56,19 +54,10 @@ inline size_t write_suffix(SuffixMemo& memo, char* out, int value) {
     memcpy(out, memo.text, kSuffixSize);
     return memo.size;
   }
-  if (memo.size != 0 && value > 0 && value - 1 == memo.value && memo.text[memo.size - 1] != '9') {
-    // Both copies take the one digit more; the memo's is read a term later.
-    memcpy(out, memo.text, kSuffixSize);
-    ++out[memo.size - 1];
-    ++memo.text[memo.size - 1];
-    memo.value = value;
-    return memo.size;
-  }
   memo.value = value;
   memo.seen = true;
-  memo.size = static_cast<uint8_t>(format_index_suffix(memo.text, value));
-  memcpy(out, memo.text, kSuffixSize);
-  return memo.size;
+  memo.size = 0;
+  return format_index_suffix(out, value);
 }
 
 }  // namespace tarnflux

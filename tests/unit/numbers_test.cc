@@ -354,7 +354,8 @@ TEST(ScanNumber, RefusesWhatIsNoDecimalNumber) {
 }  // namespace
 
 // A memo writes what "_%d" writes whatever the values do: stay, step up by
-// one (across a 9 and a new digit, and up to zero from below), jump, go down.
+// one (across a 9 and a new digit, and up to zero from below), jump, go down,
+// cross the ends of the int range.
 TEST(WriteSuffix, EveryValueLikePrintf) {
   const std::vector<std::vector<int>> runs = {
       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
