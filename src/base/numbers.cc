@@ -11,6 +11,50 @@ namespace tarnflux {
 
 namespace {
 
+// The decimal digits of whole numbers go straight to their places, two at
+// a time, from the last: subscripts and whole coefficients, met in nearly
+// every term, need no library call.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+size_t decimal_digits(unsigned v) {
+  return v < 10           ? 1
+         : v < 100        ? 2
+         : v < 1000       ? 3
+         : v < 10000      ? 4
+         : v < 100000     ? 5
+         : v < 1000000    ? 6
+         : v < 10000000   ? 7
+         : v < 100000000  ? 8
+         : v < 1000000000 ? 9
+                          : 10;
+}
+size_t decimal_digits(uint64_t v) {
+  size_t n = 0;
+  for (; v > UINT32_MAX; v /= 10) ++n;
+  return n + decimal_digits(static_cast<unsigned>(v));
+}
+
+// Writes the digits of `v` so that the last is just before `end`.
+template <class Unsigned>
+void put_digits(char* end, Unsigned v) {
+  char* p = end;
+  while (v >= 100) {
+    auto pair = static_cast<unsigned>(v % 100);
+    v /= 100;
+    *--p = kPairs[2 * pair + 1];
+    *--p = kPairs[2 * pair];
+  }
+  if (v >= 10) {
+    *--p = kPairs[2 * v + 1];
+    *--p = kPairs[2 * v];
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The number's value, correctly rounded: from_chars where it reads the whole
@@ -97,9 +141,15 @@ size_t format_fixed(double v, char* buffer) {
   // their digits and ".000000" are exactly what "%f" writes.
   if (v >= -1e15 && v <= 1e15 && v == static_cast<double>(static_cast<long long>(v)) &&
       !(v == 0 && std::signbit(v))) {
-    char* end = std::to_chars(buffer, buffer + kFixedBufferSize, static_cast<long long>(v)).ptr;
-    memcpy(end, ".000000", 7);
-    return static_cast<size_t>(end + 7 - buffer);
+    auto whole = static_cast<long long>(v);
+    char* p = buffer;
+    if (whole < 0) *p++ = '-';
+    uint64_t magnitude =
+        whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+    p += decimal_digits(magnitude);
+    put_digits(p, magnitude);
+    memcpy(p, ".000000", 7);
+    return static_cast<size_t>(p + 7 - buffer);
   }
   if (v > -kFastFixedLimit && v < kFastFixedLimit) return format_fixed_exactly(v, buffer);
   auto result = std::to_chars(buffer, buffer + kFixedBufferSize, v, std::chars_format::fixed, 6);
@@ -153,39 +203,12 @@ bool scan_number(const char* text, double& value) {
 }
 
 size_t format_index_suffix(char* out, int value) {
-  // Runs once per subscript of every name written: the digits go straight
-  // to their places, two at a time, from the last.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+  // Runs once per subscript of every name written.
   unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  size_t digits = magnitude < 10           ? 1
-                  : magnitude < 100        ? 2
-                  : magnitude < 1000       ? 3
-                  : magnitude < 10000      ? 4
-                  : magnitude < 100000     ? 5
-                  : magnitude < 1000000    ? 6
-                  : magnitude < 10000000   ? 7
-                  : magnitude < 100000000  ? 8
-                  : magnitude < 1000000000 ? 9
-                                           : 10;
-  size_t n = 1 + (value < 0 ? 1 : 0) + digits;
+  size_t n = 1 + (value < 0 ? 1 : 0) + decimal_digits(magnitude);
   out[0] = '_';
   if (value < 0) out[1] = '-';
-  char* p = out + n;
-  while (magnitude >= 100) {
-    unsigned pair = magnitude % 100;
-    magnitude /= 100;
-    *--p = kPairs[2 * pair + 1];
-    *--p = kPairs[2 * pair];
-  }
-  if (magnitude >= 10) {
-    *--p = kPairs[2 * magnitude + 1];
-    *--p = kPairs[2 * magnitude];
-  } else {
-    *--p = static_cast<char>('0' + magnitude);
-  }
+  put_digits(out + n, magnitude);
   return n;
 }
 

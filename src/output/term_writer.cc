@@ -16,22 +16,9 @@ bool is_relation(char op) {
   return op == '<' || op == '>' || op == '=' || op == kLessEqual || op == kGreaterEqual;
 }
 
-// A '+' or ';' is followed by a line break; nothing else is.
-[[gnu::always_inline]] inline void write_operator(TermWriter& w, char op) {
+void write_operator(TermWriter& w, char op) {
   OutputSink& out = *w.out;
-  switch (op) {
-    case '+':
-    case ';': {
-      char* at = out.room(2);
-      at[0] = op;
-      at[1] = '\n';
-      out.commit(2);
-      break;
-    }
-    case kLessEqual: out.write("<="); break;
-    case kGreaterEqual: out.write(">="); break;
-    default: out.put(op);
-  }
+  out.commit(put_operator_text(out.room(kOperatorRoom), op));
   w.after_number = false;
 }
 
@@ -45,37 +32,6 @@ void flush_operator(TermWriter& w) {
   report(*w.session, "number out of range\n");
   return false;
 }
-
-// Writes the pending operator and the pending number. A negative number
-// brings its own sign: the '+' before it becomes a line break, and a '-'
-// before it becomes a '+' before its absolute value. False after a message
-// when the number is a computed one that is not finite: a solver would read
-// "inf" or "nan" as a name, so nothing held is written.
-[[gnu::noinline]] bool write_number(TermWriter& w) {
-  double v = w.number;
-  if (!std::isfinite(v) && !w.literal) [[unlikely]]
-    return out_of_range(w);
-  if (v < 0 && w.pending_op == '+') {
-    w.pending_op = '\n';
-  } else if (v < 0 && w.pending_op == '-') {
-    w.pending_op = '+';
-    v = -v;
-  }
-  flush_operator(w);
-  if (w.literal) {
-    w.out->write(w.literal_text);
-  } else {
-    char text[kFixedBufferSize];
-    w.out->write(std::string_view(text, format_fixed(v, text)));
-  }
-  w.has_number = 0;
-  w.literal = false;
-  w.after_number = true;
-  return true;
-}
-
-// The same, if a number waits.
-[[nodiscard]] inline bool flush_number(TermWriter& w) { return !w.has_number || write_number(w); }
 
 // Folds `v` into the pending number: through the deferred '*' or '/', or,
 // when the two met with no operator between them, as their product.
@@ -99,6 +55,29 @@ void separate_from_number(TermWriter& w, char first) {
 
 }  // namespace
 
+bool write_number(TermWriter& w) {
+  double v = w.number;
+  if (!std::isfinite(v) && !w.literal) [[unlikely]]
+    return out_of_range(w);
+  if (v < 0 && w.pending_op == '+') {
+    w.pending_op = '\n';
+  } else if (v < 0 && w.pending_op == '-') {
+    w.pending_op = '+';
+    v = -v;
+  }
+  flush_operator(w);
+  if (w.literal) {
+    w.out->write(w.literal_text);
+  } else {
+    static_assert(kFixedBufferSize <= OutputSink::kRoom);
+    w.out->commit(format_fixed(v, w.out->room(kFixedBufferSize)));
+  }
+  w.has_number = 0;
+  w.literal = false;
+  w.after_number = true;
+  return true;
+}
+
 bool put_operator_general(TermWriter& w, char op) {
   if ((op == '*' || op == '/') && w.has_number) {
     w.has_deferred = 1;
@@ -106,7 +85,7 @@ bool put_operator_general(TermWriter& w, char op) {
     return true;
   }
   if (w.has_number) {
-    if (!flush_number(w)) return false;
+    if (!write_number(w)) return false;
     if (w.has_deferred) {
       // A '*' or '/' that found no number to fold into comes out as it is.
       write_operator(w, w.deferred_op);
@@ -149,11 +128,7 @@ void put_literal(TermWriter& w, std::string_view text, double value) {
 }
 
 bool flush_pending(TermWriter& w) {
-  if (!flush_number(w)) return false;
-  if (w.has_deferred) {
-    w.has_deferred = 0;
-    w.pending_op = w.deferred_op;
-  }
+  if (!settle_number(w)) return false;
   flush_operator(w);
   return true;
 }
@@ -180,17 +155,13 @@ namespace {
 
 }  // namespace
 
-bool write_name(TermWriter& w, std::string_view base, const int* values, size_t count,
-                SuffixMemo* memos) {
+bool write_name_after_held(TermWriter& w, std::string_view base, const int* values, size_t count,
+                           SuffixMemo* memos) {
   size_t longest = base.size() + count * kSuffixSize;
   if (longest > OutputSink::kRoom) return write_long_name(w, base, values, count);
   if (!flush_pending(w)) return false;
   separate_from_number(w, base.empty() ? '_' : base[0]);
-  char* out = w.out->room(longest);
-  copy_bytes(out, base.data(), base.size());
-  size_t n = base.size();
-  for (size_t i = 0; i < count; ++i) n += write_suffix(memos[i], out + n, values[i]);
-  w.out->commit(n);
+  w.out->commit(put_flat_name(w.out->room(longest), base, values, count, memos));
   w.after_number = false;
   return true;
 }

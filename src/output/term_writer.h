@@ -59,11 +59,77 @@ void put_literal(TermWriter& w, std::string_view text, double value);
 // Writes what is held back, then the text.
 [[nodiscard]] bool write_text(TermWriter& w, std::string_view text);
 
+// The text of an operator at `out` (room for kOperatorRoom): a '+' or ';'
+// is followed by a line break, nothing else is. Returns its size.
+inline constexpr size_t kOperatorRoom = 2;
+inline size_t put_operator_text(char* out, char op) {
+  switch (op) {
+    case '+':
+    case ';':
+      out[0] = op;
+      out[1] = '\n';
+      return 2;
+    case kLessEqual:
+      out[0] = '<';
+      out[1] = '=';
+      return 2;
+    case kGreaterEqual:
+      out[0] = '>';
+      out[1] = '=';
+      return 2;
+    default: out[0] = op; return 1;
+  }
+}
+
+// The flat name of `base` with the subscripts `values` at `out` (room for
+// base.size() + count * kSuffixSize); `memos` (one per subscript) keep the
+// suffixes of values that stay. Returns its size.
+inline size_t put_flat_name(char* out, std::string_view base, const int* values, size_t count,
+                            SuffixMemo* memos) {
+  copy_bytes(out, base.data(), base.size());
+  size_t n = base.size();
+  for (size_t i = 0; i < count; ++i) n += write_suffix(memos[i], out + n, values[i]);
+  return n;
+}
+
+// Writes the pending operator and the pending number, which waits: a
+// negative number brings its own sign (a '+' before it becomes a line
+// break, a '-' a '+' before its absolute value). False after a message
+// when the number is a computed one that is not finite: a solver would read
+// "inf" or "nan" as a name, so nothing held is written.
+[[nodiscard, gnu::noinline]] bool write_number(TermWriter& w);
+
+// Writes a pending number; a '*' or '/' deferred after it becomes the
+// pending operator.
+[[nodiscard]] inline bool settle_number(TermWriter& w) {
+  if (w.has_number && !write_number(w)) return false;
+  if (w.has_deferred) {
+    w.has_deferred = 0;
+    w.pending_op = w.deferred_op;
+  }
+  return true;
+}
+
 // Writes what is held back, then the flat name of `base` with the
 // subscripts `values`, formatted straight into the output; `memos` (one per
 // subscript) keep the suffixes of values that stay.
-[[nodiscard]] bool write_name(TermWriter& w, std::string_view base, const int* values, size_t count,
-                              SuffixMemo* memos);
+[[nodiscard]] bool write_name_after_held(TermWriter& w, std::string_view base, const int* values,
+                                         size_t count, SuffixMemo* memos);
+[[nodiscard]] inline bool write_name(TermWriter& w, std::string_view base, const int* values,
+                                     size_t count, SuffixMemo* memos) {
+  // The name of nearly every term follows nothing but an operator, which
+  // goes out with it in one piece.
+  size_t longest = kOperatorRoom + base.size() + count * kSuffixSize;
+  if (longest > OutputSink::kRoom) return write_name_after_held(w, base, values, count, memos);
+  if (!settle_number(w)) return false;
+  if (w.pending_op == 0) return write_name_after_held(w, base, values, count, memos);
+  char* out = w.out->room(longest);
+  size_t n = put_operator_text(out, w.pending_op);
+  w.pending_op = 0;
+  w.out->commit(n + put_flat_name(out + n, base, values, count, memos));
+  w.after_number = false;
+  return true;
+}
 
 // Writes everything held back: the pending number (after its operator) and
 // a deferred operator, then the pending operator.
