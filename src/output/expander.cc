@@ -67,7 +67,8 @@ char take_operator(char*& cursor) {
 
 // The entries that the name just read at `site` names. Where a grid alone
 // can hold them, the subscripts' values find the entry without the name.
-Found lookup_constant(OutputState& ctx, NameSite& site, std::string_view flat) {
+[[gnu::always_inline]] inline Found lookup_constant(OutputState& ctx, NameSite& site,
+                                                    std::string_view flat) {
   if (!site.maybe_constant) return Found{};
   if (site.constant_grid >= 0 && ctx.name_cache.has_values) {
     return find_in_grid(ctx.constants, site.constant_grid, ctx.name_cache.values);
