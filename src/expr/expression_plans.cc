@@ -43,12 +43,15 @@ uint32_t keep_plan(ExpressionPlans& plans, const PlanRecord& record, char* end,
             indexes.count,
             table_end(constants),
             false,
+            false,
             0,
             0,
             0,
             0};
   plans.steps.insert(plans.steps.end(), record.steps.begin(), record.steps.end());
   plans.checks.insert(plans.checks.end(), record.checks.begin(), record.checks.end());
+  for (const IndexCheck& check : record.checks)
+    plan.checks_grid_names = plan.checks_grid_names || may_name_grid_entry(check.name);
   plans.plans.push_back(plan);
   return static_cast<uint32_t>(plans.plans.size() - 1);
 }
@@ -199,8 +202,12 @@ const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* te
   // plan's indexes, would now be read in the index's place.
   if (plan.settled) return &plan;
   if (TablePlace end = table_end(constants); !(end == plan.constants_seen)) {
-    for (uint32_t i = 0; i < plan.check_count; ++i) {
-      if (valued_since(constants, plan.constants_seen, checks[i].name)) return nullptr;
+    // While a grid grows (as the one a formula declares), only a name that
+    // ends in a digit could be new.
+    if (end.plain != plan.constants_seen.plain || plan.checks_grid_names) {
+      for (uint32_t i = 0; i < plan.check_count; ++i) {
+        if (valued_since(constants, plan.constants_seen, checks[i].name)) return nullptr;
+      }
     }
     plan.constants_seen = end;
   }

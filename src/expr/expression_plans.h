@@ -76,6 +76,7 @@ struct Plan {
   size_t stack_count;
   TablePlace constants_seen;  // entries of `constants` checked so far
   bool settled;               // checked against them once they were sealed
+  bool checks_grid_names;     // an index it reads has a name a grid entry could have
   uint32_t first_op;          // its program
   uint32_t op_count;
   uint32_t value_count;  // values the program sets

@@ -57,11 +57,14 @@ inline TablePlace table_end(const SymbolTable& table) {
 // True when an entry declared at or after `since` (or in the last grid
 // before it, which may have grown) has the name `name` and a value.
 bool valued_in_entries_since(const SymbolTable& table, TablePlace since, std::string_view name);
+// The names of a grid's entries end in a digit.
+inline bool may_name_grid_entry(std::string_view name) {
+  return !name.empty() && name.back() >= '0' && name.back() <= '9';
+}
 inline bool valued_since(const SymbolTable& table, TablePlace since, std::string_view name) {
-  // While a grid grows, no plain entry is added, and a grid's entries have
-  // names that end in a digit: most names need no look at the new entries.
-  bool digit = !name.empty() && name.back() >= '0' && name.back() <= '9';
-  if (since.plain == table.count && !digit) return false;
+  // While a grid grows, no plain entry is added: most names need no look at
+  // the new entries.
+  if (since.plain == table.count && !may_name_grid_entry(name)) return false;
   return valued_in_entries_since(table, since, name);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "expr/evaluator.h"
+#include "tables/symbol_grid.h"
 #include "test_context.h"
 
 using namespace tarnflux;
@@ -63,6 +64,20 @@ TEST(ExpressionPlans, GivenUpWhereANameMayNowMeanSomethingElse) {
     add_constant(f.t.ctx, f.t.ctx.constants, "i", 10);
     EXPECT_EQ(f.plan(), nullptr);
     EXPECT_EQ(f.eval(), 11);
+  }
+  {
+    // So is an entry of a grid, found among the entries added since only
+    // when it takes the index's name.
+    PlanFixture f("a + c_2");
+    push_index(f.stack, bound_index("c_2", 7));
+    EXPECT_EQ(f.eval(), 8);
+    uint32_t grid;
+    ASSERT_TRUE(grid_begin(f.t.ctx, f.t.ctx.constants, "c", {GridRange{1, 3}}, true, false, grid));
+    ASSERT_TRUE(grid_append(f.t.ctx, f.t.ctx.constants, grid, 10));
+    EXPECT_NE(f.plan(), nullptr);
+    ASSERT_TRUE(grid_append(f.t.ctx, f.t.ctx.constants, grid, 20));
+    EXPECT_EQ(f.plan(), nullptr);
+    EXPECT_EQ(f.eval(), 21);
   }
   {
     // A list of another depth is another list.
