@@ -47,10 +47,8 @@ void fold(TermWriter& w, double v) {
   w.literal = false;
 }
 
-// A name written right after a number must not read as its exponent or as
-// more of its digits.
 void separate_from_number(TermWriter& w, char first) {
-  if (w.after_number && strchr("0123456789.eE", first) != nullptr) w.out->put(' ');
+  if (w.after_number && reads_on_from_number(first)) w.out->put(' ');
 }
 
 }  // namespace
@@ -142,28 +140,11 @@ bool write_text(TermWriter& w, std::string_view text) {
   return true;
 }
 
-namespace {
-
-// A name too long to be formatted in place: built first, then written.
-[[gnu::noinline]] bool write_long_name(TermWriter& w, std::string_view base, const int* values,
-                                       size_t count) {
+bool write_long_name(TermWriter& w, std::string_view base, const int* values, size_t count) {
   std::string name(base);
   char suffix[kSuffixSize];
   for (size_t i = 0; i < count; ++i) name.append(suffix, format_index_suffix(suffix, values[i]));
   return write_text(w, name);
-}
-
-}  // namespace
-
-bool write_name_after_held(TermWriter& w, std::string_view base, const int* values, size_t count,
-                           SuffixMemo* memos) {
-  size_t longest = base.size() + count * kSuffixSize;
-  if (longest > OutputSink::kRoom) return write_long_name(w, base, values, count);
-  if (!flush_pending(w)) return false;
-  separate_from_number(w, base.empty() ? '_' : base[0]);
-  w.out->commit(put_flat_name(w.out->room(longest), base, values, count, memos));
-  w.after_number = false;
-  return true;
 }
 
 bool write_objective_prefix(TermWriter& w, std::string_view prefix) {

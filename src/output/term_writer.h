@@ -59,6 +59,12 @@ void put_literal(TermWriter& w, std::string_view text, double value);
 // Writes what is held back, then the text.
 [[nodiscard]] bool write_text(TermWriter& w, std::string_view text);
 
+// A name that begins so, written right after a number, would read as its
+// exponent or as more of its digits.
+inline bool reads_on_from_number(char first) {
+  return (first >= '0' && first <= '9') || first == '.' || first == 'e' || first == 'E';
+}
+
 // The text of an operator at `out` (room for kOperatorRoom): a '+' or ';'
 // is followed by a line break, nothing else is. Returns its size.
 inline constexpr size_t kOperatorRoom = 2;
@@ -110,22 +116,28 @@ inline size_t put_flat_name(char* out, std::string_view base, const int* values,
   return true;
 }
 
+// A name too long to be formatted in place: built first, then written.
+[[nodiscard, gnu::noinline]] bool write_long_name(TermWriter& w, std::string_view base,
+                                                  const int* values, size_t count);
+
 // Writes what is held back, then the flat name of `base` with the
 // subscripts `values`, formatted straight into the output; `memos` (one per
 // subscript) keep the suffixes of values that stay.
-[[nodiscard]] bool write_name_after_held(TermWriter& w, std::string_view base, const int* values,
-                                         size_t count, SuffixMemo* memos);
 [[nodiscard]] inline bool write_name(TermWriter& w, std::string_view base, const int* values,
                                      size_t count, SuffixMemo* memos) {
-  // The name of nearly every term follows nothing but an operator, which
-  // goes out with it in one piece.
+  // The name of nearly every term goes out in one piece with the operator
+  // or the blank before it.
   size_t longest = kOperatorRoom + base.size() + count * kSuffixSize;
-  if (longest > OutputSink::kRoom) return write_name_after_held(w, base, values, count, memos);
+  if (longest > OutputSink::kRoom) return write_long_name(w, base, values, count);
   if (!settle_number(w)) return false;
-  if (w.pending_op == 0) return write_name_after_held(w, base, values, count, memos);
   char* out = w.out->room(longest);
-  size_t n = put_operator_text(out, w.pending_op);
-  w.pending_op = 0;
+  size_t n = 0;
+  if (w.pending_op != 0) {
+    n = put_operator_text(out, w.pending_op);
+    w.pending_op = 0;
+  } else if (w.after_number && reads_on_from_number(base.empty() ? '_' : base[0])) {
+    out[n++] = ' ';
+  }
   w.out->commit(n + put_flat_name(out + n, base, values, count, memos));
   w.after_number = false;
   return true;

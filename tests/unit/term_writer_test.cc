@@ -15,18 +15,22 @@ namespace {
 
 // One call on the writer.
 struct Call {
-  enum Kind { kOperator, kNumber, kLiteral, kText, kFlush, kPrefix } kind;
+  enum Kind { kOperator, kNumber, kLiteral, kText, kName, kFlush, kPrefix } kind;
   char op = 0;
   double value = 0;
   std::string text;
+  std::vector<int> subscripts;  // kName
 };
 
-Call Op(char c) { return {Call::kOperator, c, 0, ""}; }
-Call Num(double v) { return {Call::kNumber, 0, v, ""}; }
-Call Lit(const char* text, double v) { return {Call::kLiteral, 0, v, text}; }
-Call Text(const char* text) { return {Call::kText, 0, 0, text}; }
-Call Flush() { return {Call::kFlush, 0, 0, ""}; }
-Call Prefix(const char* text) { return {Call::kPrefix, 0, 0, text}; }
+Call Op(char c) { return {Call::kOperator, c, 0, "", {}}; }
+Call Num(double v) { return {Call::kNumber, 0, v, "", {}}; }
+Call Lit(const char* text, double v) { return {Call::kLiteral, 0, v, text, {}}; }
+Call Text(const char* text) { return {Call::kText, 0, 0, text, {}}; }
+Call Name(std::string base, std::vector<int> subscripts) {
+  return {Call::kName, 0, 0, std::move(base), std::move(subscripts)};
+}
+Call Flush() { return {Call::kFlush, 0, 0, "", {}}; }
+Call Prefix(const char* text) { return {Call::kPrefix, 0, 0, text, {}}; }
 
 struct Row {
   const char* name;
@@ -44,6 +48,12 @@ void run(TestContext& t, const std::vector<Call>& calls) {
       case Call::kNumber: put_number(t.ctx.writer, c.value); break;
       case Call::kLiteral: put_literal(t.ctx.writer, c.text, c.value); break;
       case Call::kText: ok = write_text(t.ctx.writer, c.text); break;
+      case Call::kName: {
+        std::vector<SuffixMemo> memos(c.subscripts.size());
+        ok = write_name(t.ctx.writer, c.text, c.subscripts.data(), c.subscripts.size(),
+                        memos.data());
+        break;
+      }
       case Call::kFlush: ok = flush_pending(t.ctx.writer); break;
       case Call::kPrefix: ok = write_objective_prefix(t.ctx.writer, c.text); break;
     }
@@ -248,6 +258,30 @@ TEST(TermWriter, SeparatesANumberFromANameThatCouldExtendIt) {
       {"no blank after an operator", {Num(3), Op('*'), Text("e1")}, "3.000000*e1"},
       {"no blank after a line break", {Num(3), Op('+'), Text("e1")}, "3.000000+\ne1"},
       {"no blank after text", {Text("x"), Text("e1")}, "xe1"},
+  });
+}
+
+// A subscripted name goes out with what is held before it, as text would.
+TEST(TermWriter, WritesASubscriptedNameAfterWhatIsHeld) {
+  const std::string long_base(OutputSink::kRoom, 'e');
+  check({
+      {"nothing held", {Name("x", {1, -2})}, "x_1_-2"},
+      {"after an operator", {Name("x", {1}), Op('+'), Name("x", {2})}, "x_1+\nx_2"},
+      {"after a relation", {Name("x", {1}), Op(kLessEqual), Name("y", {})}, "x_1<=y"},
+      {"a coefficient and its '*'", {Num(3), Op('*'), Name("x", {4})}, "3.000000*x_4"},
+      {"a coefficient alone", {Num(3), Name("x", {4})}, "3.000000x_4"},
+      {"a negative coefficient after '+'",
+       {Name("y", {}), Op('+'), Num(-2), Name("x", {4})},
+       "y\n-2.000000x_4"},
+      {"a blank before what could extend the number", {Num(3), Name("e", {1})}, "3.000000 e_1"},
+      {"no blank before an empty base", {Lit("2", 2), Name("", {1})}, "2_1"},
+      {"a name too long to be formatted in place",
+       {Num(3), Name(long_base, {1})},
+       "3.000000 " + long_base + "_1"},
+      {"a number that is not finite",
+       {Num(std::numeric_limits<double>::infinity()), Name("x", {1})},
+       "",
+       "tarnflux:m.ixm:4: number out of range\n"},
   });
 }
 
