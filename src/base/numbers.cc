@@ -67,6 +67,33 @@ double convert(std::string_view number) {
     negative = digits[0] == '-';
     digits.remove_prefix(1);
   }
+  // Up to 15 digits with at most 22 after the point, as data files mostly
+  // hold: the digits as a whole number and the power of ten are both exact
+  // doubles, so their one division is correctly rounded.
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  uint64_t whole = 0;
+  size_t count = 0;
+  size_t after_point = 0;
+  bool point = false;
+  size_t i = 0;
+  for (; i < digits.size() && count <= 15; ++i) {
+    char c = digits[i];
+    if (c >= '0' && c <= '9') {
+      whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      if (point) ++after_point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (i == digits.size() && count > 0 && count <= 15 && after_point <= 22) {
+    double value = static_cast<double>(whole) / kPowersOfTen[after_point];
+    return negative ? -value : value;
+  }
   double value;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error == std::errc() && end == digits.data() + digits.size()) {

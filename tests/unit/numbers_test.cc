@@ -301,6 +301,31 @@ TEST(ScanNumber, RandomTextsLikeStrtod) {
   }
 }
 
+// Short decimals, as data files mostly hold, read to the very double that
+// strtod gives, up to and past 15 digits and 22 after the point.
+TEST(ScanNumber, ShortDecimalsLikeStrtod) {
+  std::mt19937_64 random(20261225);
+  int mismatches = 0;
+  for (int n = 0; n < 200000 && mismatches < 5; ++n) {
+    int count = 1 + static_cast<int>(random() % 17);
+    int after = static_cast<int>(random() % 25);
+    if (after > count) after = count;
+    std::string text = n % 2 == 0 ? "" : "-";
+    for (int k = 0; k < count; ++k) {
+      if (k == count - after) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (after == 0 && n % 5 == 0) text += '.';
+    double want = strtod(text.c_str(), nullptr);
+    double got = 0;
+    if (!scan_number(text.c_str(), got) ||
+        std::bit_cast<uint64_t>(got) != std::bit_cast<uint64_t>(want)) {
+      ++mismatches;
+      ADD_FAILURE() << text << ": strtod gives " << want << ", scan_number " << got;
+    }
+  }
+}
+
 TEST(ScanNumber, KeepsTheSignOfZero) {
   double value = 1;
   ASSERT_TRUE(scan_number("-0", value));
