@@ -36,9 +36,11 @@ struct TermWriter {
   bool after_number = false;  // the last thing written was a number
 };
 
+// put_operator where something is held back.
+[[nodiscard]] bool put_operator_general(TermWriter& w, char op);
+
 // Queues an operator: one of "+-*/=<>;,", a blank, kLessEqual or
 // kGreaterEqual. A '*' or '/' right after a number is deferred for folding.
-[[nodiscard]] bool put_operator_general(TermWriter& w, char op);
 [[nodiscard]] inline bool put_operator(TermWriter& w, char op) {
   // With nothing held back, the operator simply waits.
   if (!w.has_number && w.pending_op == 0) {
