@@ -100,8 +100,11 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
                                               std::string_view flat) {
   if (!release_queued(ctx)) return false;
   if (site.direct && ctx.name_cache.has_values) {
-    if (site.always_declared && !site.maybe_constant) {
-      // Neither a constant nor an index can have the name: a variable.
+    // Neither a constant nor an index can have the name: a variable, and a
+    // declared one where its grid holds every name read here or has it.
+    if (!site.maybe_constant &&
+        (site.always_declared ||
+         (site.variable_grid >= 0 && (ctx.quiet || lookup_variable(ctx, site, flat))))) {
       return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count, site.memos);
     }
     if (site.constant_grid >= 0) {
