@@ -9,7 +9,11 @@
 namespace tarnflux {
 
 OutputSink::OutputSink(FILE* file, bool owns)
-    : buffer_(new char[kCapacity]), file_(file), owns_file_(owns) {}
+    : buffer_(new char[kCapacity]), file_(file), owns_file_(owns) {
+  // A file of its own, fresh from opening, has no other writer: the stream's
+  // buffer would only copy the sink's once more and split its writes.
+  if (owns && file != nullptr) setvbuf(file, nullptr, _IONBF, 0);
+}
 
 OutputSink::OutputSink(std::string* memory, size_t limit)
     : buffer_(new char[kCapacity]), memory_(memory), memory_limit_(limit) {}
