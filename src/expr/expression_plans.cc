@@ -159,14 +159,25 @@ bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& re
   const PlanOp* ops = plans.ops.data() + plan.first_op;
   for (uint32_t i = 0; i < plan.op_count; ++i) {
     const PlanOp& op = ops[i];
-    if (op.kind == PlanOp::Kind::kArith) {
-      double b = operand(op.b);
-      if (op.op == '/' && divides_by_zero(b)) return false;
-      v[op.dst] = arith(ctx, operand(op.a), op.op, b);
-    } else if (op.kind == PlanOp::Kind::kNumber) {
-      v[op.dst] = op.number;
-    } else if (!run_lookup(plans, plan, op, operand)) {
-      return false;
+    // One dispatch for each operation: the arithmetic by its operator, each
+    // case folding as the evaluator does.
+    switch (op.op) {
+      case '+': v[op.dst] = arith(ctx, operand(op.a), '+', operand(op.b)); break;
+      case '-': v[op.dst] = arith(ctx, operand(op.a), '-', operand(op.b)); break;
+      case '*': v[op.dst] = arith(ctx, operand(op.a), '*', operand(op.b)); break;
+      case '/': {
+        double b = operand(op.b);
+        if (divides_by_zero(b)) return false;
+        v[op.dst] = arith(ctx, operand(op.a), '/', b);
+        break;
+      }
+      default:
+        assert(op.kind != PlanOp::Kind::kArith);
+        if (op.kind == PlanOp::Kind::kNumber) {
+          v[op.dst] = op.number;
+        } else if (!run_lookup(plans, plan, op, operand)) {
+          return false;
+        }
     }
   }
   result = operand(plan.result);
