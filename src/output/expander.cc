@@ -76,7 +76,8 @@ char take_operator(char*& cursor) {
   return find_symbol(ctx.constants, flat, site.constant_hint);
 }
 
-Found lookup_variable(OutputState& ctx, NameSite& site, std::string_view flat) {
+[[gnu::always_inline]] inline Found lookup_variable(OutputState& ctx, NameSite& site,
+                                                    std::string_view flat) {
   if (site.variable_grid >= 0 && ctx.name_cache.has_values) {
     return find_in_grid(ctx.variables, site.variable_grid, ctx.name_cache.values);
   }

@@ -9,18 +9,6 @@ namespace tarnflux {
 
 namespace {
 
-// The row of a ragged grid numbered `number` among the combinations of its
-// fixed ranges, or null when that row is empty. Rows are most often all
-// there (a triangle), and then a row's number is its place.
-const GridRow* find_row(const SymbolTable& table, const SymbolGrid& grid, size_t number) {
-  const GridRow* first = table.rows.data() + grid.first_row;
-  if (number < grid.rows && first[number].number == number) return &first[number];
-  const GridRow* end = first + grid.rows;
-  const GridRow* row =
-      std::lower_bound(first, end, number, [](const GridRow& r, size_t n) { return r.number < n; });
-  return row != end && row->number == number ? row : nullptr;
-}
-
 // The subscripts of the combination `number` of the first `dims` ranges.
 void combination_values(const GridRange* range, uint32_t dims, size_t number, int* values) {
   for (uint32_t d = dims; d > 0; --d) {
@@ -57,20 +45,12 @@ void add_values(SymbolTable& table, size_t n) {
 
 }  // namespace
 
-// The place in a ragged grid of the entry with the subscripts `values`.
-bool ragged_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
-                     size_t& offset) {
-  uint32_t fixed = grid.dims - 1;
-  size_t number;
-  if (!combination_number(&table.ranges[grid.first_range], fixed, values, number)) return false;
-  const GridRow* row = find_row(table, grid, number);
-  if (row == nullptr) return false;
-  auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row->low);
-  // A kept row is never empty.
-  if (off >= range_size(GridRange{row->low, row->high}) || row->start + off >= grid.count)
-    return false;
-  offset = row->start + off;
-  return true;
+const GridRow* search_row(const SymbolTable& table, const SymbolGrid& grid, size_t number) {
+  const GridRow* first = table.rows.data() + grid.first_row;
+  const GridRow* end = first + grid.rows;
+  const GridRow* row =
+      std::lower_bound(first, end, number, [](const GridRow& r, size_t n) { return r.number < n; });
+  return row != end && row->number == number ? row : nullptr;
 }
 
 bool grid_offset(const SymbolTable& table, const SymbolGrid& grid, std::string_view suffix,

@@ -74,9 +74,35 @@ inline bool combination_number(const GridRange* range, uint32_t dims, const int*
   return true;
 }
 
-// The place in a ragged grid of the entry with the subscripts `values`.
-[[gnu::noinline]] bool ragged_position(const SymbolTable& table, const SymbolGrid& grid,
-                                       const int* values, size_t& offset);
+// The row of a ragged grid numbered `number` among the combinations of its
+// fixed ranges, or null when that row is empty, searched for among the rows
+// kept.
+[[gnu::noinline]] const GridRow* search_row(const SymbolTable& table, const SymbolGrid& grid,
+                                            size_t number);
+// The same; rows are most often all there (a triangle), and then a row's
+// number is its place.
+inline const GridRow* find_row(const SymbolTable& table, const SymbolGrid& grid, size_t number) {
+  const GridRow* first = table.rows.data() + grid.first_row;
+  if (number < grid.rows && first[number].number == number) return &first[number];
+  return search_row(table, grid, number);
+}
+
+// The place in a ragged grid of the entry with the subscripts `values`;
+// apart from the plain grids' way, which every term takes.
+[[gnu::noinline]] inline bool ragged_position(const SymbolTable& table, const SymbolGrid& grid,
+                                              const int* values, size_t& offset) {
+  uint32_t fixed = grid.dims - 1;
+  size_t number;
+  if (!combination_number(&table.ranges[grid.first_range], fixed, values, number)) return false;
+  const GridRow* row = find_row(table, grid, number);
+  if (row == nullptr) return false;
+  auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row->low);
+  // A kept row is never empty.
+  if (off >= range_size(GridRange{row->low, row->high}) || row->start + off >= grid.count)
+    return false;
+  offset = row->start + off;
+  return true;
+}
 
 // The place in `grid` of the entry with the subscripts `values`; false when
 // they lie outside its ranges or past its entries so far.
