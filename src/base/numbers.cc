@@ -57,9 +57,10 @@ void put_digits(char* end, Unsigned v) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The number's value, correctly rounded: from_chars where it reads the whole
-// text to a finite, non-zero value (or to zero from zero digits), else strtod
-// on a bounded copy, whose overflow and underflow the callers know.
+// The number's value, correctly rounded: by one exact division for a short
+// decimal, from_chars where it reads the whole text to a finite, non-zero
+// value (or to zero from zero digits), else strtod on a bounded copy, whose
+// overflow and underflow the callers know.
 double convert(std::string_view number) {
   std::string_view digits = number;
   bool negative = false;
@@ -187,14 +188,6 @@ bool parse_number_run(std::string_view run, double& value) {
   size_t digits = 0;
   size_t length = decimal_prefix(run, digits);
   if (digits == 0) return false;
-  if (digits == length && length <= 15) {
-    // Whole numbers of up to 15 digits are exact in a double: the common
-    // subscript and coefficient needs no library conversion.
-    long long whole = 0;
-    for (size_t i = 0; i < length; ++i) whole = whole * 10 + (run[i] - '0');
-    value = static_cast<double>(whole);
-    return true;
-  }
   value = convert(run.substr(0, length));
   return true;
 }

@@ -47,10 +47,6 @@ void fold(TermWriter& w, double v) {
   w.literal = false;
 }
 
-void separate_from_number(TermWriter& w, char first) {
-  if (w.after_number && reads_on_from_number(first)) w.out->put(' ');
-}
-
 }  // namespace
 
 bool write_number(TermWriter& w) {
@@ -134,7 +130,7 @@ bool flush_pending(TermWriter& w) {
 bool write_text(TermWriter& w, std::string_view text) {
   if (!flush_pending(w)) return false;
   if (text.empty()) return true;
-  separate_from_number(w, text[0]);
+  if (needs_blank(w, text[0])) w.out->put(' ');
   w.out->write(text);
   w.after_number = false;
   return true;

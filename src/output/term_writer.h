@@ -61,10 +61,11 @@ void put_literal(TermWriter& w, std::string_view text, double value);
 // Writes what is held back, then the text.
 [[nodiscard]] bool write_text(TermWriter& w, std::string_view text);
 
-// A name that begins so, written right after a number, would read as its
-// exponent or as more of its digits.
-inline bool reads_on_from_number(char first) {
-  return (first >= '0' && first <= '9') || first == '.' || first == 'e' || first == 'E';
+// True when a name or text beginning with `first`, written now, would read
+// as the exponent or more of the digits of the number just written.
+inline bool needs_blank(const TermWriter& w, char first) {
+  return w.after_number &&
+         ((first >= '0' && first <= '9') || first == '.' || first == 'e' || first == 'E');
 }
 
 // The text of an operator at `out` (room for kOperatorRoom): a '+' or ';'
@@ -137,7 +138,7 @@ inline size_t put_flat_name(char* out, std::string_view base, const int* values,
   if (w.pending_op != 0) {
     n = put_operator_text(out, w.pending_op);
     w.pending_op = 0;
-  } else if (w.after_number && reads_on_from_number(base.empty() ? '_' : base[0])) {
+  } else if (needs_blank(w, base.empty() ? '_' : base[0])) {
     out[n++] = ' ';
   }
   w.out->commit(n + put_flat_name(out + n, base, values, count, memos));

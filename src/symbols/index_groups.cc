@@ -14,9 +14,6 @@ namespace {
 constexpr CharSet kIndexNameDelimiters{" \t:="};
 constexpr CharSet kEntryDelimiters{",:="};
 
-// The entry at position p of a group: 0 is the top, the last in text order.
-IndexVar& at_position(IndexStack& list, size_t p) { return list[list.size() - 1 - p]; }
-
 bool eval_text(ExprState& ctx, std::string& text, const SymbolTable& constants, IndexList indexes,
                int& bound) {
   char* cursor = text.data();

@@ -48,12 +48,15 @@ bool ranges_nonempty(const IndexStack& list, size_t n);
 // failure (a range could not be evaluated, after the evaluator's message).
 enum class Step { kCombination, kDone, kFailed };
 
+// The entry at position p of a group: 0 is the top, the last in text order.
+inline IndexVar& at_position(IndexStack& list, size_t p) { return list[list.size() - 1 - p]; }
+
 // Steps the odometer once; inline, as every combination of every group
 // takes a step.
 inline Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
   if (--ctx.work_left < 0) return Step::kDone;
   for (size_t p = 0; p < n; ++p) {
-    IndexVar& entry = list[list.size() - 1 - p];
+    IndexVar& entry = at_position(list, p);
     // An empty range is passed over; a full one moves on or carries.
     if (entry.high >= entry.low && entry.value < entry.high) {
       ++entry.value;
