@@ -47,6 +47,7 @@ uint32_t keep_plan(ExpressionPlans& plans, const PlanRecord& record, char* end,
             0,
             0,
             0,
+            0,
             0};
   plans.steps.insert(plans.steps.end(), record.steps.begin(), record.steps.end());
   plans.checks.insert(plans.checks.end(), record.checks.begin(), record.checks.end());
@@ -72,7 +73,7 @@ class ProgramWriter {
       const PlanStep step = plans_.steps[plan.first_step + i];
       switch (step.kind) {
         case PlanStep::Kind::kNumber: slots.operand() = load(step.number); break;
-        case PlanStep::Kind::kIndex: slots.operand() = step.entry | PlanOp::kIndexOperand; break;
+        case PlanStep::Kind::kIndex: slots.operand() = index(step.entry); break;
         case PlanStep::Kind::kPart: slots.operand() = expression(plans_.plans[step.part]); break;
         case PlanStep::Kind::kName: slots.operand() = lookup(step.part); break;
       }
@@ -83,8 +84,19 @@ class ProgramWriter {
   }
 
   uint32_t values() const { return next_; }
+  // The loads of the indexes read, to go before the rest of the program.
+  const std::vector<PlanOp>& index_loads() const { return loads_; }
 
  private:
+  // The value that holds the index at `entry` of the stack, loaded once.
+  uint32_t index(uint32_t entry) {
+    for (const PlanOp& load : loads_) {
+      if (load.a == entry) return load.dst;
+    }
+    loads_.push_back(PlanOp{PlanOp::Kind::kIndex, 0, next_, entry, 0, 0});
+    return next_++;
+  }
+
   // The subscripts' programs, then the lookup of the name their values
   // make. A subscript may read names of its own, whose arguments go first.
   uint32_t lookup(uint32_t name) {
@@ -106,6 +118,7 @@ class ProgramWriter {
   }
 
   ExpressionPlans& plans_;
+  std::vector<PlanOp> loads_;
   uint32_t next_ = 0;
 };
 
@@ -113,6 +126,9 @@ void write_program(ExpressionPlans& plans, Plan& plan) {
   plan.first_op = static_cast<uint32_t>(plans.ops.size());
   ProgramWriter writer(plans);
   plan.result = writer.expression(plan);
+  const std::vector<PlanOp>& loads = writer.index_loads();
+  plans.ops.insert(plans.ops.begin() + plan.first_op, loads.begin(), loads.end());
+  plan.index_loads = static_cast<uint32_t>(loads.size());
   plan.op_count = static_cast<uint32_t>(plans.ops.size()) - plan.first_op;
   plan.value_count = writer.values();
   if (plans.values.size() < plan.value_count) plans.values.resize(plan.value_count);
@@ -136,16 +152,14 @@ bool look_up(ExpressionPlans& plans, const Plan& plan, PlanName& name, const int
   return found.kind != NameValue::Kind::kNone;
 }
 
-// The lookup `op` of a plan's program; `operand` reads its arguments.
-template <class Operand>
+// The lookup `op` of a plan's program, its arguments among the values `v`.
 [[gnu::noinline]] bool run_lookup(ExpressionPlans& plans, const Plan& plan, const PlanOp& op,
-                                  Operand operand) {
+                                  double* v) {
   PlanName& name = plans.names[op.a];
   const uint32_t* arguments = plans.arguments.data() + op.b;
   int values[kMaxGridDims];
-  for (uint32_t k = 0; k < name.subscript_count; ++k)
-    values[k] = to_index_int(operand(arguments[k]));
-  return look_up(plans, plan, name, values, plans.values[op.dst]);
+  for (uint32_t k = 0; k < name.subscript_count; ++k) values[k] = to_index_int(v[arguments[k]]);
+  return look_up(plans, plan, name, values, v[op.dst]);
 }
 
 }  // namespace
@@ -153,34 +167,33 @@ template <class Operand>
 bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result) {
   double* v = plans.values.data();
   const IndexVar* stack = plan.stack->data();
-  auto operand = [v, stack](uint32_t x) -> double {
-    return x & PlanOp::kIndexOperand ? stack[x & ~PlanOp::kIndexOperand].value : v[x];
-  };
   const PlanOp* ops = plans.ops.data() + plan.first_op;
-  for (uint32_t i = 0; i < plan.op_count; ++i) {
+  uint32_t i = 0;
+  for (; i < plan.index_loads; ++i) v[ops[i].dst] = stack[ops[i].a].value;
+  for (; i < plan.op_count; ++i) {
     const PlanOp& op = ops[i];
     // One dispatch for each operation: the arithmetic by its operator, each
     // case folding as the evaluator does.
     switch (op.op) {
-      case '+': v[op.dst] = arith(ctx, operand(op.a), '+', operand(op.b)); break;
-      case '-': v[op.dst] = arith(ctx, operand(op.a), '-', operand(op.b)); break;
-      case '*': v[op.dst] = arith(ctx, operand(op.a), '*', operand(op.b)); break;
+      case '+': v[op.dst] = arith(ctx, v[op.a], '+', v[op.b]); break;
+      case '-': v[op.dst] = arith(ctx, v[op.a], '-', v[op.b]); break;
+      case '*': v[op.dst] = arith(ctx, v[op.a], '*', v[op.b]); break;
       case '/': {
-        double b = operand(op.b);
+        double b = v[op.b];
         if (divides_by_zero(b)) return false;
-        v[op.dst] = arith(ctx, operand(op.a), '/', b);
+        v[op.dst] = arith(ctx, v[op.a], '/', b);
         break;
       }
       default:
-        assert(op.kind != PlanOp::Kind::kArith);
+        assert(op.kind == PlanOp::Kind::kNumber || op.kind == PlanOp::Kind::kLookup);
         if (op.kind == PlanOp::Kind::kNumber) {
           v[op.dst] = op.number;
-        } else if (!run_lookup(plans, plan, op, operand)) {
+        } else if (!run_lookup(plans, plan, op, v)) {
           return false;
         }
     }
   }
-  result = operand(plan.result);
+  result = v[plan.result];
   return true;
 }
 

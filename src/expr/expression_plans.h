@@ -51,17 +51,16 @@ struct IndexCheck {
 
 // One instruction of a plan's program: the operands loaded and folded in
 // the order the evaluator folds them, nested parts included, so that a run
-// is a straight pass with no slots to shuffle.
+// is a straight pass with no slots to shuffle. The indexes it reads are
+// loaded first, each once, so that every operand is a value it set.
 struct PlanOp {
-  enum class Kind : uint8_t { kNumber, kArith, kLookup };
-  // An operand is a value the program set, or, with this bit, the value of
-  // the index at that place on the stack.
-  static constexpr uint32_t kIndexOperand = uint32_t{1} << 31;
+  enum class Kind : uint8_t { kIndex, kNumber, kArith, kLookup };
   Kind kind;
   char op;        // kArith: the operator
   uint32_t dst;   // the value it sets
-  uint32_t a;     // kArith: the operands; kLookup: the name
-  uint32_t b;     // kLookup: its subscripts' operands, in ExpressionPlans::arguments
+  uint32_t a;     // kArith: the operands; kLookup: the name; kIndex: the
+  uint32_t b;     // index's place on the stack. kLookup: its subscripts'
+                  // operands, in ExpressionPlans::arguments
   double number;  // kNumber
 };
 
@@ -77,7 +76,8 @@ struct Plan {
   TablePlace constants_seen;  // entries of `constants` checked so far
   bool settled;               // checked against them once they were sealed
   bool checks_grid_names;     // an index it reads has a name a grid entry could have
-  uint32_t first_op;          // its program
+  uint32_t first_op;          // its program: the index loads, then the rest
+  uint32_t index_loads;
   uint32_t op_count;
   uint32_t value_count;  // values the program sets
   uint32_t result;       // the operand that is the result
