@@ -355,22 +355,28 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     // Fixed ranges that are not empty stay so in every combination; and
     // once the body is recorded, its record serves the combinations after.
     bool nonempty = !ctx.plain && fixed_ranges(current, n) && ranges_nonempty(current, n);
+    // Else the ranges change only where the odometer restarts a wheel.
+    bool open = nonempty || ranges_nonempty(current, n);
     int32_t record = 0;
     bool first = true;
     Step step;
     do {
-      if (!nonempty && !ranges_nonempty(current, n)) continue;
-      bool body_written = false;
-      if (!expand_body(ctx, body, body_written, record)) return false;
-      if (body_written) {
-        if (!queue_operator(ctx, separator)) return false;
-        written = true;
+      if (open) {
+        bool body_written = false;
+        if (!expand_body(ctx, body, body_written, record)) return false;
+        if (body_written) {
+          if (!queue_operator(ctx, separator)) return false;
+          written = true;
+        }
+        if (first) {  // the first expansion settled whether the body has a record
+          first = false;
+          record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
+        }
       }
-      if (first) {  // the first expansion settled whether the body has a record
-        first = false;
-        record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
-      }
-    } while ((step = next_indexes(ctx, ctx.constants, current, n)) == Step::kCombination);
+      step = next_indexes(ctx, ctx.constants, current, n);
+      if (step == Step::kCombination && !nonempty && (ctx.plain || restarted(current)))
+        open = ranges_nonempty(current, n);
+    } while (step == Step::kCombination);
     if (step == Step::kFailed) return false;
     pop_indexes(current, n);
   }

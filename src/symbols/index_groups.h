@@ -68,4 +68,12 @@ inline Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStac
   return Step::kDone;
 }
 
+// True when the step just taken restarted the faster wheels of a group,
+// evaluating their ranges again: the fastest stands at its start only then,
+// as a step of its own moves it past.
+inline bool restarted(IndexStack& list) {
+  const IndexVar& fastest = at_position(list, 0);
+  return fastest.value == fastest.low;
+}
+
 }  // namespace tarnflux
