@@ -47,6 +47,18 @@ bool next_value(ExprState& ctx, char*& cursor, const char* begin, const SymbolTa
   return true;
 }
 
+// The plan of the value that serves every later entry of a grid (the last
+// of the list, read again for each), where it holds for all of them: while
+// only the grid grows, nothing it reads can change but the indexes, unless
+// an index could be named like a grid entry. Null else: each entry then
+// goes by the text's place as this one did.
+const Plan* formula_plan(ExprState& ctx, char* start, const SymbolTable& constants,
+                         const IndexStack& own, const SymbolTable& target) {
+  const Plan* plan = find_plan(ctx, ctx.plans, start, constants, whole_list(own));
+  if (plan == nullptr || (&target == &constants && plan->checks_grid_names)) return nullptr;
+  return plan;
+}
+
 // One entry per combination, each with its flat name.
 bool declare_entries(ExprState& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
                      IndexStack& own, std::string_view name, bool with_values,
@@ -146,10 +158,16 @@ bool declare_grid(ExprState& ctx, char*& cursor, const char* begin, const Symbol
     return grid_fill(ctx, target, grid, count);
   }
   size_t n = own.size();
+  const Plan* plan = nullptr;
   Step step;
   do {
     double value;
-    if (!next_value(ctx, cursor, begin, constants, own, value)) return false;
+    char* at = cursor;
+    if (plan == nullptr || !run_plan(ctx, ctx.plans, *plan, value)) {
+      plan = nullptr;  // reading the text may learn plans, and move this one
+      if (!next_value(ctx, cursor, begin, constants, own, value)) return false;
+      if (cursor == at) plan = formula_plan(ctx, at, constants, own, target);
+    }
     if (!grid_append(ctx, target, grid, value)) return false;
   } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);
   return step == Step::kDone;

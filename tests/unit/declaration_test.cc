@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run_in_process.h"
 #include "test_context.h"
 
 using namespace tarnflux;
@@ -143,4 +144,37 @@ TEST(Declaration, ARowMayHoldMoreEntriesThanAnInt) {
     return true;
   });
   EXPECT_EQ(names, (std::vector<std::string>{"y_1_2147483646", "y_1_2147483647"}));
+}
+
+// A grid's formula is run by its plan from the second entry on; what the
+// text says where the plan gives up, and what a new entry changes, must come
+// out as when every entry is read from its text (the second run of each).
+TEST(Declaration, FormulaGridsAsTheirTextsSayEntryByEntry) {
+  struct Case {
+    const char* what;
+    const char* declarations;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"a division by zero at one entry", "index: i = 1:4\nconst: c[i] = {12 / (i - 2)}\n",
+       "max: -12.000000x_1+\n0.000000x_2+\n12.000000x_3+\n6.000000x_4;\n",
+       "tarnflux:(null):2: an attempt to divide by zero: 12.000000/0.000000"},
+      {"the last value serving the entries after it",
+       "index: i = 1:4\nconst: c[i] = {1, 2, i * 10}\n",
+       "max: 1.000000x_1+\n2.000000x_2+\n30.000000x_3+\n40.000000x_4;\n", ""},
+      {"an entry read by the formula once it is made",
+       "index: i = 1:4\nconst: c[i] = {i, c_1 + i}\n",
+       "max: 1.000000x_1+\n3.000000x_2+\n4.000000x_3+\n5.000000x_4;\n", ""},
+      {"an index named like an entry, hidden once the entry is made",
+       "index: c_2 = 1:4\nindex: i = 1:4\nconst: c[c_2] = {c_2 * 10}\n",
+       "max: 10.000000x_1+\n20.000000x_2+\n200.000000x_3+\n200.000000x_4;\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = translate(std::string(c.declarations) + "var: x[i]\nmax: Sum([i]; c[i] x[i]);\n");
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.status, 0);
+  }
 }
