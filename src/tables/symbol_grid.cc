@@ -155,19 +155,8 @@ bool grid_add_row(Session& ctx, SymbolTable& table, uint32_t grid, int low, int 
   });
 }
 
-bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value) {
-  assert(!table.sealed);  // tables grow only while the declarations are read
-  // Most appends find room in the last block of values.
-  if (table.value_count == table.value_blocks.size() * SymbolTable::kBlockSize &&
-      !guarded(ctx, [&] { add_value_block(table); })) {
-    return false;
-  }
-  SymbolGrid& g = table.grids[grid];
-  table.value_at(g.first_value + g.count) = value;
-  ++table.value_count;
-  ++g.count;
-  g.valued = g.count;
-  return true;
+bool add_value_room(Session& ctx, SymbolTable& table) {
+  return guarded(ctx, [&] { add_value_block(table); });
 }
 
 bool grid_fill(Session& ctx, SymbolTable& table, uint32_t grid, size_t count) {

@@ -3,6 +3,7 @@
 // a name's subscripts back.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,9 +25,26 @@ bool grid_begin(Session& ctx, SymbolTable& table, std::string_view stem,
 // complete: its last subscript ranges over low..high (empty when high <
 // low: then it holds nothing). False after "Out of memory".
 bool grid_add_row(Session& ctx, SymbolTable& table, uint32_t grid, int low, int high);
+// A new block of values at the end of the table's; false after "Out of
+// memory".
+bool add_value_room(Session& ctx, SymbolTable& table);
 // Appends the grid's next entry with its value. Only the last grid grows,
-// and only until every combination is in.
-bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value);
+// and only until every combination is in. Inline: a formula's grid appends
+// one entry per combination.
+inline bool grid_append(Session& ctx, SymbolTable& table, uint32_t grid, double value) {
+  assert(!table.sealed);  // tables grow only while the declarations are read
+  // Most appends find room in the last block of values.
+  if (table.value_count == table.value_blocks.size() * SymbolTable::kBlockSize &&
+      !add_value_room(ctx, table)) {
+    return false;
+  }
+  SymbolGrid& g = table.grids[grid];
+  table.value_at(g.first_value + g.count) = value;
+  ++table.value_count;
+  ++g.count;
+  g.valued = g.count;
+  return true;
+}
 // Appends the next combinations without values until the grid holds
 // `count` entries (at most all of them, or of its rows so far); in a table
 // with values they get room for theirs.
