@@ -55,8 +55,10 @@ inline IndexVar& at_position(IndexStack& list, size_t p) { return list[list.size
 // takes a step.
 inline Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
   if (--ctx.work_left < 0) return Step::kDone;
+  // From the top down by address: the stack's size would take a division.
+  IndexVar* top = &list.back();
   for (size_t p = 0; p < n; ++p) {
-    IndexVar& entry = at_position(list, p);
+    IndexVar& entry = *(top - p);
     // An empty range is passed over; a full one moves on or carries.
     if (entry.high >= entry.low && entry.value < entry.high) {
       ++entry.value;
@@ -72,7 +74,7 @@ inline Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStac
 // evaluating their ranges again: the fastest stands at its start only then,
 // as a step of its own moves it past.
 inline bool restarted(IndexStack& list) {
-  const IndexVar& fastest = at_position(list, 0);
+  const IndexVar& fastest = list.back();
   return fastest.value == fastest.low;
 }
 
