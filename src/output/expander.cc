@@ -173,8 +173,26 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
 }
 
 bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* recording);
+bool put_value(OutputState& ctx, double value, bool& written);
+uint32_t lasting_plan(OutputState& ctx, const char* text);
 bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, const char* start,
                       bool& written);
+
+// The construct that is item `at` of the body items. A parenthesised value
+// goes by the plan of its expression once the plan holds for good, unless it
+// gives up: then its text says why.
+bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& written) {
+  const BodyItem item = ctx.expander.body_items[at];
+  if (double value; item.kind == BodyItem::Kind::kParenthesised && item.plan > 0 &&
+                    run_plan(ctx, ctx.plans, ctx.plans.plans[item.plan - 1], value)) {
+    return put_value(ctx, value, written);
+  }
+  char* place = item.place;
+  if (!expand_construct(ctx, item.kind, place, body, written)) return false;
+  if (item.kind == BodyItem::Kind::kParenthesised && item.plan == 0)
+    ctx.expander.body_items[at].plan = lasting_plan(ctx, item.place + 1);
+  return true;
+}
 
 // The items of a recorded body, in the order the text gave them; `body` is
 // where its text begins.
@@ -188,8 +206,7 @@ bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& writ
       continue;
     }
     if (item.kind != BodyItem::Kind::kName) {
-      char* place = item.place;
-      if (!expand_construct(ctx, item.kind, place, body, written)) return false;
+      if (!replay_construct(ctx, recorded.first_item + i, body, written)) return false;
       // A body inside the construct, expanded for the first time, may have
       // added its record and moved the items.
       items = ctx.expander.body_items.data() + recorded.first_item;
@@ -260,6 +277,14 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
   return true;
 }
 
+// The value of a parenthesised expression, after the operators waiting.
+bool put_value(OutputState& ctx, double value, bool& written) {
+  if (!release_queued(ctx)) return false;
+  put_number(ctx.writer, value);
+  written = true;
+  return true;
+}
+
 // ( expression )
 bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
   char* close = match_bracket(ctx, cursor);
@@ -271,10 +296,15 @@ bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), value)) return false;
   }
   cursor = close + 1;
-  if (!release_queued(ctx)) return false;
-  put_number(ctx.writer, value);
-  written = true;
-  return true;
+  return put_value(ctx, value, written);
+}
+
+// The plan + 1 of the expression at `text`, just evaluated, where it holds
+// for every later combination; else 0.
+uint32_t lasting_plan(OutputState& ctx, const char* text) {
+  const Plan* plan = find_plan(ctx, ctx.plans, text, ctx.constants, current_list(ctx));
+  if (plan == nullptr || !plan->settled) return 0;
+  return static_cast<uint32_t>(plan - ctx.plans.plans.data()) + 1;
 }
 
 // The opening bracket of a construct, cut at its match. Null after a message.

@@ -6,6 +6,7 @@
 
 #include "output/expander.h"
 #include "output/term_writer.h"
+#include "run_in_process.h"
 #include "test_context.h"
 
 using namespace tarnflux;
@@ -60,6 +61,38 @@ TEST(BodyRecords, ABodyWithConstructsIsRecordedAndReplayed) {
     f.t.ctx.plain = true;
     f.t.ctx.expander = ExpanderState{};
     EXPECT_EQ(f.expand(), std::string(c.out) + c.out);
+  }
+}
+
+// A parenthesised value of a recorded body goes by its plan from the second
+// combination on; where the plan gives up, the text says what the plain
+// mode (the second run of each) says, in the same place.
+TEST(BodyRecords, AParenthesisedValueByItsPlanSaysWhatItsTextSays) {
+  struct Case {
+    const char* model;
+    const char* out;
+    const char* err;
+    int status;
+  };
+  for (const Case& c : {
+           Case{"index: i = 1:4\nvar: x[i]\nmax: Sum([i]; (12 / (i - 2)) x[i]);\n",
+                "max: -12.000000x_1+\n0.000000x_2+\n12.000000x_3+\n6.000000x_4;\n",
+                "tarnflux:(null):3: an attempt to divide by zero: 12.000000/0.000000", 0},
+           Case{"index: i = 1:3\nindex: j = 1:2\nconst: c[i] = {i * i}\nvar: x[i, j]\n"
+                "max: Sum([i]; Sum([j]; (c[i] * 10 + j) x[i,j]));\n",
+                "max: 11.000000x_1_1+\n12.000000x_1_2+\n41.000000x_2_1+\n42.000000x_2_2+\n"
+                "91.000000x_3_1+\n92.000000x_3_2;\n",
+                "", 0},
+           Case{"index: i = 1:3\nconst: c[i = 1:2] = {5}\nvar: x[i]\n"
+                "max: Sum([i]; (c[i] + 1) x[i]);\n",
+                "max: 6.000000x_1+\n6.000000x_2", "tarnflux:(null):4: cannot evaluate symbol c_3\n",
+                1},
+       }) {
+    SCOPED_TRACE(c.model);
+    Outcome o = translate(c.model);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.status, c.status);
   }
 }
 
