@@ -174,8 +174,15 @@ size_t format_fixed(double v, char* buffer) {
     if (whole < 0) *p++ = '-';
     uint64_t magnitude =
         whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
-    p += decimal_digits(magnitude);
-    put_digits(p, magnitude);
+    // Most fit 32 bits, whose digits come by cheaper divisions.
+    if (magnitude <= UINT32_MAX) {
+      auto small = static_cast<unsigned>(magnitude);
+      p += decimal_digits(small);
+      put_digits(p, small);
+    } else {
+      p += decimal_digits(magnitude);
+      put_digits(p, magnitude);
+    }
     memcpy(p, ".000000", 7);
     return static_cast<size_t>(p + 7 - buffer);
   }

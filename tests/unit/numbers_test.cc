@@ -79,6 +79,17 @@ TEST(FormatFixed, SpecialValuesLikePrintf) {
       0.0000015,
       1.0000005,
       123456.7890125,
+      // Whole numbers either side of 32 bits and of each count of digits.
+      9.0,
+      99.0,
+      100.0,
+      999999999.0,
+      1000000000.0,
+      4294967295.0,
+      4294967296.0,
+      4294967297.0,
+      -4294967295.0,
+      -4294967296.0,
       // Large: every digit of the integer part is written.
       1e15,
       1e16,
