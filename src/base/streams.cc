@@ -25,16 +25,20 @@ void OutputSink::empty_file() {
   if (fflush(file_) != 0 || ftruncate(fileno(file_), 0) != 0) failed_ = true;
 }
 
-void OutputSink::drain() {
-  if (used_ == 0) return;
+void OutputSink::drain(bool whole) {
+  // A file of its own takes whole pages while more is to come: the kernel
+  // then never has a page of it in two writes, which costs it dearly.
+  size_t n = whole || !owns_file_ ? used_ : used_ / kPage * kPage;
+  if (n == 0) return;
   if (empty_pending_ && file_ != nullptr) empty_file();
   if (memory_ != nullptr) {
     size_t room = memory_limit_ > memory_->size() ? memory_limit_ - memory_->size() : 0;
-    memory_->append(buffer_.get(), used_ < room ? used_ : room);
-  } else if (file_ != nullptr && !failed_ && fwrite(buffer_.get(), 1, used_, file_) != used_) {
+    memory_->append(buffer_.get(), n < room ? n : room);
+  } else if (file_ != nullptr && !failed_ && fwrite(buffer_.get(), 1, n, file_) != n) {
     failed_ = true;
   }
-  used_ = 0;
+  used_ -= n;
+  memmove(buffer_.get(), buffer_.get() + n, used_);
 }
 
 void OutputSink::write_long(std::string_view text) {
@@ -70,7 +74,7 @@ void OutputSink::vprintf(const char* format, va_list args) {
 }
 
 bool OutputSink::flush() {
-  drain();
+  drain(true);
   if (file_ != nullptr && !failed_ && fflush(file_) != 0) failed_ = true;
   return !failed_;
 }

@@ -116,7 +116,10 @@ class OutputSink {
 
  private:
   static constexpr size_t kCapacity = 1 << 16;
-  void drain();
+  static constexpr size_t kPage = 1 << 12;
+  static_assert(kCapacity - kRoom >= kPage);  // a full buffer holds a page to write
+  // Writes out the buffer, or, with `whole` unset, as much of it as suits.
+  void drain(bool whole = false);
   void write_long(std::string_view text);
   void empty_file();
 

@@ -4,31 +4,67 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace tarnflux;
 
 namespace {
 
-TEST(OutputSink, TextsOfEveryLengthComeOutWhole) {
+// Texts of every length, through each way into the buffer, enough of them
+// to fill it several times over, so that writes also meet its end.
+std::string write_texts(OutputSink& sink) {
   std::string expected;
+  for (int round = 0; round < 400; ++round) {
+    for (size_t n = 0; n <= 40; ++n) {
+      std::string text;
+      for (size_t i = 0; i < n; ++i) text.push_back(static_cast<char>('a' + (i + n + round) % 26));
+      if (n % 3 == 0) {
+        sink.write(text);
+      } else if (n % 3 == 1) {
+        for (char c : text) sink.put(c);
+      } else {
+        text.copy(sink.room(text.size()), text.size());
+        sink.commit(text.size());
+      }
+      expected += text;
+    }
+  }
+  return expected;
+}
+
+TEST(OutputSink, TextsOfEveryLengthComeOutWhole) {
   std::string memory;
+  std::string expected;
   {
     OutputSink sink(&memory);
-    // Enough rounds to fill the buffer several times over, so that writes
-    // also meet its end.
-    for (int round = 0; round < 200; ++round) {
-      for (size_t n = 0; n <= 40; ++n) {
-        std::string text;
-        for (size_t i = 0; i < n; ++i)
-          text.push_back(static_cast<char>('a' + (i + n + round) % 26));
-        sink.write(text);
-        expected += text;
-      }
-    }
-    sink.flush();
+    expected = write_texts(sink);
+    EXPECT_TRUE(sink.flush());
   }
   EXPECT_EQ(memory, expected);
+}
+
+// A file of the sink's own is written in whole pages while more is to
+// come; what is left of a page goes at the end.
+TEST(OutputSink, AFileOfItsOwnGetsEveryByteInOrder) {
+  char name[] = "/tmp/tarnflux-sink-XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  {
+    OutputSink sink(fdopen(fd, "w"), true);
+    expected = write_texts(sink);
+    EXPECT_TRUE(sink.close());
+  }
+  std::string written;
+  FILE* in = fopen(name, "r");
+  ASSERT_NE(in, nullptr);
+  for (int c; (c = getc(in)) != EOF;) written.push_back(static_cast<char>(c));
+  fclose(in);
+  remove(name);
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);
 }
 
 TEST(CopyBytes, CopiesExactlyTheBytesAsked) {
