@@ -134,17 +134,26 @@ void write_program(ExpressionPlans& plans, Plan& plan) {
   if (plans.values.size() < plan.value_count) plans.values.resize(plan.value_count);
 }
 
+bool look_up_by_name(ExpressionPlans& plans, const Plan& plan, PlanName& name, const int* values,
+                     double& value);
+
 // The value of the name its subscripts' values make, found as the
 // evaluator finds it: by the grid that alone can hold it, else by the
 // whole lookup order. False when it has none.
-bool look_up(ExpressionPlans& plans, const Plan& plan, PlanName& name, const int* values,
-             double& value) {
+inline bool look_up(ExpressionPlans& plans, const Plan& plan, PlanName& name, const int* values,
+                    double& value) {
   if (name.grid >= 0) {
     if (Found found = find_in_grid(*plan.constants, name.grid, values); found.has_value) {
       value = found.value;
       return true;
     }
   }
+  return look_up_by_name(plans, plan, name, values, value);
+}
+
+// The whole lookup order, by the flat name.
+[[gnu::noinline]] bool look_up_by_name(ExpressionPlans& plans, const Plan& plan, PlanName& name,
+                                       const int* values, double& value) {
   build_flat_name(plans.flat, name.base, values, name.subscript_count);
   NameValue found = name_value_of(find_symbol(*plan.constants, plans.flat, name.hint),
                                   IndexList{plan.stack, plan.stack_count}, plans.flat);
@@ -153,8 +162,9 @@ bool look_up(ExpressionPlans& plans, const Plan& plan, PlanName& name, const int
 }
 
 // The lookup `op` of a plan's program, its arguments among the values `v`.
-[[gnu::noinline]] bool run_lookup(ExpressionPlans& plans, const Plan& plan, const PlanOp& op,
-                                  double* v) {
+// In line: a name of a grid that alone holds it, the lookup of nearly every
+// plan that has one, is found by its subscripts' values without a call.
+inline bool run_lookup(ExpressionPlans& plans, const Plan& plan, const PlanOp& op, double* v) {
   PlanName& name = plans.names[op.a];
   const uint32_t* arguments = plans.arguments.data() + op.b;
   int values[kMaxGridDims];
