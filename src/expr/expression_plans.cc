@@ -176,10 +176,13 @@ inline bool run_lookup(ExpressionPlans& plans, const Plan& plan, const PlanOp& o
 
 bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result) {
   double* v = plans.values.data();
-  const IndexVar* stack = plan.stack->data();
   const PlanOp* ops = plans.ops.data() + plan.first_op;
   uint32_t i = 0;
-  for (; i < plan.index_loads; ++i) v[ops[i].dst] = stack[ops[i].a].value;
+  // A plan that reads no index may have been learnt with no list at all.
+  if (plan.index_loads > 0) {
+    const IndexVar* stack = plan.stack->data();
+    for (; i < plan.index_loads; ++i) v[ops[i].dst] = stack[ops[i].a].value;
+  }
   for (; i < plan.op_count; ++i) {
     const PlanOp& op = ops[i];
     // One dispatch for each operation: the arithmetic by its operator, each
