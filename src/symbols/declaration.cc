@@ -47,16 +47,16 @@ bool next_value(ExprState& ctx, char*& cursor, const char* begin, const SymbolTa
   return true;
 }
 
-// The plan of the value that serves every later entry of a grid (the last
-// of the list, read again for each), where it holds for all of them: while
-// only the grid grows, nothing it reads can change but the indexes, unless
-// an index could be named like a grid entry. Null else: each entry then
-// goes by the text's place as this one did.
-const Plan* formula_plan(ExprState& ctx, char* start, const SymbolTable& constants,
-                         const IndexStack& own, const SymbolTable& target) {
+// The plan + 1 of the value that serves every later entry of a grid (the
+// last of the list, read again for each), where it holds for all of them:
+// while only the grid grows, nothing it reads can change but the indexes,
+// unless an index could be named like a grid entry. 0 else: each entry
+// then goes by the text's place as this one did.
+uint32_t formula_plan(ExprState& ctx, char* start, const SymbolTable& constants,
+                      const IndexStack& own, const SymbolTable& target) {
   const Plan* plan = find_plan(ctx, ctx.plans, start, constants, whole_list(own));
-  if (plan == nullptr || (&target == &constants && plan->checks_grid_names)) return nullptr;
-  return plan;
+  if (plan == nullptr || (&target == &constants && plan->checks_grid_names)) return 0;
+  return static_cast<uint32_t>(plan - ctx.plans.plans.data()) + 1;
 }
 
 // One entry per combination, each with its flat name.
@@ -158,15 +158,15 @@ bool declare_grid(ExprState& ctx, char*& cursor, const char* begin, const Symbol
     return grid_fill(ctx, target, grid, count);
   }
   size_t n = own.size();
-  const Plan* plan = nullptr;
+  uint32_t plan = 0;  // a number, as reading a text may learn plans and move them
   Step step;
   do {
     double value;
     char* at = cursor;
-    if (plan == nullptr || !run_plan(ctx, ctx.plans, *plan, value)) {
-      plan = nullptr;  // reading the text may learn plans, and move this one
+    // Where the plan gives up, the text says why.
+    if (plan == 0 || !run_plan(ctx, ctx.plans, ctx.plans.plans[plan - 1], value)) {
       if (!next_value(ctx, cursor, begin, constants, own, value)) return false;
-      if (cursor == at) plan = formula_plan(ctx, at, constants, own, target);
+      if (plan == 0 && cursor == at) plan = formula_plan(ctx, at, constants, own, target);
     }
     if (!grid_append(ctx, target, grid, value)) return false;
   } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);
