@@ -111,6 +111,12 @@ void add_check(PlanRecord& record, const IndexCheck& check);
 // Forgets every plan: the statement buffer holds a new statement.
 void clear_plans(ExpressionPlans& plans);
 
+// The number + 1 of a plan kept in `plans`, 0 for none: what holds a plan
+// across runs keeps this, as learning more plans may move them.
+inline uint32_t plan_number(const ExpressionPlans& plans, const Plan* plan) {
+  return plan == nullptr ? 0 : static_cast<uint32_t>(plan - plans.plans.data()) + 1;
+}
+
 // The plan learnt for the expression at `text` with these tables, if there
 // is one and it still holds, else null.
 const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* text,

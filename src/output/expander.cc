@@ -303,8 +303,7 @@ bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
 // for every later combination; else 0.
 uint32_t lasting_plan(OutputState& ctx, const char* text) {
   const Plan* plan = find_plan(ctx, ctx.plans, text, ctx.constants, current_list(ctx));
-  if (plan == nullptr || !plan->settled) return 0;
-  return static_cast<uint32_t>(plan - ctx.plans.plans.data()) + 1;
+  return plan != nullptr && plan->settled ? plan_number(ctx.plans, plan) : 0;
 }
 
 // The opening bracket of a construct, cut at its match. Null after a message.

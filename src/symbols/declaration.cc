@@ -55,8 +55,8 @@ bool next_value(ExprState& ctx, char*& cursor, const char* begin, const SymbolTa
 uint32_t formula_plan(ExprState& ctx, char* start, const SymbolTable& constants,
                       const IndexStack& own, const SymbolTable& target) {
   const Plan* plan = find_plan(ctx, ctx.plans, start, constants, whole_list(own));
-  if (plan == nullptr || (&target == &constants && plan->checks_grid_names)) return 0;
-  return static_cast<uint32_t>(plan - ctx.plans.plans.data()) + 1;
+  if (plan != nullptr && &target == &constants && plan->checks_grid_names) return 0;
+  return plan_number(ctx.plans, plan);
 }
 
 // One entry per combination, each with its flat name.
