@@ -221,6 +221,12 @@ bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& writ
       }
       continue;
     }
+    if (site.kind == NameSite::Kind::kNumber && site.fits) {
+      // A plain number of the text, such as the 0 of `<= 0`: its site
+      // keeps its text and its value.
+      if (!write_site(ctx, site, std::string_view(site.text, site.base.size()))) return false;
+      continue;
+    }
     ScratchName scratch(ctx.names);
     std::string_view flat;
     if (!reread_name(ctx, ctx.name_cache, ctx.expander.current, site, scratch.text(), flat) ||

@@ -64,6 +64,34 @@ TEST(BodyRecords, ABodyWithConstructsIsRecordedAndReplayed) {
   }
 }
 
+// A plain number of the text is replayed from its site: written as it stands
+// unless it folds with a neighbour, and one too long for the site's text
+// room the way every other name goes.
+TEST(BodyRecords, APlainNumberIsReplayedAsItStands) {
+  const std::string long_number = "1" + std::string(99, '0');
+  struct Case {
+    std::string text;
+    std::string out;
+  };
+  for (const Case& c : {
+           Case{"Sum([i]; x[i] - 007 <= 2.50) >= 0",
+                "x_1-007<=2.50+\nx_2-007<=2.50+\nx_3-007<=2.50>=0;\n"},
+           Case{"Sum([i]; 3 2 x[i] + 0.5 * 4 y)",
+                "6.000000x_1+\n2.000000y+\n6.000000x_2+\n"
+                "2.000000y+\n6.000000x_3+\n2.000000y;\n"},
+           Case{"Sum([i]; " + long_number + " x[i])",
+                long_number + "x_1+\n" + long_number + "x_2+\n" + long_number + "x_3;\n"},
+       }) {
+    SCOPED_TRACE(c.text);
+    BodyFixture f(c.text);
+    EXPECT_EQ(f.expand(), c.out);
+    EXPECT_EQ(f.t.ctx.expander.bodies.size(), 1u);
+    f.t.ctx.plain = true;
+    f.t.ctx.expander = ExpanderState{};
+    EXPECT_EQ(f.expand(), c.out + c.out);
+  }
+}
+
 // A parenthesised value of a recorded body goes by its plan from the second
 // combination on; where the plan gives up, the text says what the plain
 // mode (the second run of each) says, in the same place.
