@@ -48,7 +48,8 @@ uint32_t keep_plan(ExpressionPlans& plans, const PlanRecord& record, char* end,
             0,
             0,
             0,
-            0};
+            0,
+            false};
   plans.steps.insert(plans.steps.end(), record.steps.begin(), record.steps.end());
   plans.checks.insert(plans.checks.end(), record.checks.begin(), record.checks.end());
   for (const IndexCheck& check : record.checks)
@@ -131,6 +132,8 @@ void write_program(ExpressionPlans& plans, Plan& plan) {
   plan.index_loads = static_cast<uint32_t>(loads.size());
   plan.op_count = static_cast<uint32_t>(plans.ops.size()) - plan.first_op;
   plan.value_count = writer.values();
+  for (uint32_t i = plan.first_op; i < plans.ops.size(); ++i)
+    plan.looks_up = plan.looks_up || plans.ops[i].kind == PlanOp::Kind::kLookup;
   if (plans.values.size() < plan.value_count) plans.values.resize(plan.value_count);
 }
 
@@ -161,53 +164,116 @@ inline bool look_up(ExpressionPlans& plans, const Plan& plan, PlanName& name, co
   return found.kind != NameValue::Kind::kNone;
 }
 
-// The lookup `op` of a plan's program, its arguments among the values `v`.
-// In line: a name of a grid that alone holds it, the lookup of nearly every
-// plan that has one, is found by its subscripts' values without a call.
-inline bool run_lookup(ExpressionPlans& plans, const Plan& plan, const PlanOp& op, double* v) {
+// The lookup `op` of a plan's program in lane `lane`, its arguments among
+// the values `v`. In line: a name of a grid that alone holds it, the lookup
+// of nearly every plan that has one, is found by its subscripts' values
+// without a call.
+template <size_t kStride>
+inline bool run_lookup(ExpressionPlans& plans, const Plan& plan, const PlanOp& op, double* v,
+                       size_t lane) {
   PlanName& name = plans.names[op.a];
   const uint32_t* arguments = plans.arguments.data() + op.b;
   int values[kMaxGridDims];
-  for (uint32_t k = 0; k < name.subscript_count; ++k) values[k] = to_index_int(v[arguments[k]]);
-  return look_up(plans, plan, name, values, v[op.dst]);
+  for (uint32_t k = 0; k < name.subscript_count; ++k)
+    values[k] = to_index_int(v[arguments[k] * kStride + lane]);
+  return look_up(plans, plan, name, values, v[op.dst * kStride + lane]);
+}
+
+// The program of a plan, run in `lanes` lanes, each value `kStride` wide:
+// the lanes differ only in the index at place `entry` of the plan's list,
+// which is `first` in lane 0, `first` + 1 in lane 1, and so on. One run
+// serves a single combination (kStride 1) or the entries of a row. Returns
+// how many lanes ran to the end before the first where the plan gives up.
+template <size_t kStride>
+[[gnu::always_inline]] inline size_t run_program(Session& ctx, ExpressionPlans& plans,
+                                                 const Plan& plan, double* v, size_t lanes,
+                                                 uint32_t entry, int first) {
+  static_assert(kStride == 1 || kStride == kPlanLanes);
+  if constexpr (kStride == 1) lanes = 1;
+  // The lanes before the first where `gives_up` holds; a single lane needs
+  // no loop.
+  auto first_giving_up = [](size_t n, auto gives_up) -> size_t {
+    if constexpr (kStride == 1) {
+      return gives_up(0) ? 0 : 1;
+    } else {
+      for (size_t l = 0; l < n; ++l) {
+        if (gives_up(l)) return l;
+      }
+      return n;
+    }
+  };
+  const PlanOp* ops = plans.ops.data() + plan.first_op;
+  uint32_t i = 0;
+  // A plan that reads no index may have been learnt with no list at all.
+  if (plan.index_loads > 0) {
+    const IndexVar* stack = plan.stack->data();
+    for (; i < plan.index_loads; ++i) {
+      double* dst = v + ops[i].dst * kStride;
+      if (kStride > 1 && ops[i].a == entry) {
+        for (size_t l = 0; l < lanes; ++l) dst[l] = first + static_cast<int>(l);
+      } else {
+        for (size_t l = 0; l < lanes; ++l) dst[l] = stack[ops[i].a].value;
+      }
+    }
+  }
+  for (; i < plan.op_count; ++i) {
+    const PlanOp& op = ops[i];
+    double* dst = v + op.dst * kStride;
+    // One dispatch for each operation: the arithmetic by its operator, each
+    // case folding as the evaluator does.
+    switch (op.op) {
+      case '+':
+        for (size_t l = 0; l < lanes; ++l)
+          dst[l] = arith(ctx, v[op.a * kStride + l], '+', v[op.b * kStride + l]);
+        break;
+      case '-':
+        for (size_t l = 0; l < lanes; ++l)
+          dst[l] = arith(ctx, v[op.a * kStride + l], '-', v[op.b * kStride + l]);
+        break;
+      case '*':
+        for (size_t l = 0; l < lanes; ++l)
+          dst[l] = arith(ctx, v[op.a * kStride + l], '*', v[op.b * kStride + l]);
+        break;
+      case '/': {
+        const double* b = v + op.b * kStride;
+        lanes = first_giving_up(lanes, [b](size_t l) { return divides_by_zero(b[l]); });
+        if (lanes == 0) return 0;
+        for (size_t l = 0; l < lanes; ++l) dst[l] = arith(ctx, v[op.a * kStride + l], '/', b[l]);
+        break;
+      }
+      default:
+        assert(op.kind == PlanOp::Kind::kNumber || op.kind == PlanOp::Kind::kLookup);
+        if (op.kind == PlanOp::Kind::kNumber) {
+          for (size_t l = 0; l < lanes; ++l) dst[l] = op.number;
+          break;
+        }
+        lanes = first_giving_up(
+            lanes, [&](size_t l) { return !run_lookup<kStride>(plans, plan, op, v, l); });
+        if (lanes == 0) return 0;
+    }
+  }
+  return lanes;
 }
 
 }  // namespace
 
 bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result) {
   double* v = plans.values.data();
-  const PlanOp* ops = plans.ops.data() + plan.first_op;
-  uint32_t i = 0;
-  // A plan that reads no index may have been learnt with no list at all.
-  if (plan.index_loads > 0) {
-    const IndexVar* stack = plan.stack->data();
-    for (; i < plan.index_loads; ++i) v[ops[i].dst] = stack[ops[i].a].value;
-  }
-  for (; i < plan.op_count; ++i) {
-    const PlanOp& op = ops[i];
-    // One dispatch for each operation: the arithmetic by its operator, each
-    // case folding as the evaluator does.
-    switch (op.op) {
-      case '+': v[op.dst] = arith(ctx, v[op.a], '+', v[op.b]); break;
-      case '-': v[op.dst] = arith(ctx, v[op.a], '-', v[op.b]); break;
-      case '*': v[op.dst] = arith(ctx, v[op.a], '*', v[op.b]); break;
-      case '/': {
-        double b = v[op.b];
-        if (divides_by_zero(b)) return false;
-        v[op.dst] = arith(ctx, v[op.a], '/', b);
-        break;
-      }
-      default:
-        assert(op.kind == PlanOp::Kind::kNumber || op.kind == PlanOp::Kind::kLookup);
-        if (op.kind == PlanOp::Kind::kNumber) {
-          v[op.dst] = op.number;
-        } else if (!run_lookup(plans, plan, op, v)) {
-          return false;
-        }
-    }
-  }
+  if (run_program<1>(ctx, plans, plan, v, 1, 0, 0) == 0) return false;
   result = v[plan.result];
   return true;
+}
+
+size_t run_plan_lanes(Session& ctx, ExpressionPlans& plans, const Plan& plan, uint32_t entry,
+                      int first, size_t lanes, double* results) {
+  assert(lanes > 0 && lanes <= kPlanLanes);
+  size_t room = size_t{plan.value_count} * kPlanLanes;
+  if (plans.lane_values.size() < room) plans.lane_values.resize(room);
+  double* v = plans.lane_values.data();
+  size_t ran = run_program<kPlanLanes>(ctx, plans, plan, v, lanes, entry, first);
+  const double* result = v + size_t{plan.result} * kPlanLanes;
+  for (size_t l = 0; l < ran; ++l) results[l] = result[l];
+  return ran;
 }
 
 void clear_plans(ExpressionPlans& plans) {

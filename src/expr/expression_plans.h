@@ -11,6 +11,7 @@
 // text is read instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -81,6 +82,7 @@ struct Plan {
   uint32_t op_count;
   uint32_t value_count;  // values the program sets
   uint32_t result;       // the operand that is the result
+  bool looks_up;         // the program looks a name up
 };
 
 struct ExpressionPlans {
@@ -93,6 +95,7 @@ struct ExpressionPlans {
   std::vector<uint32_t> subscripts;  // part plans of the names' subscripts
   std::vector<uint32_t> arguments;   // operands of the programs' lookups
   std::vector<double> values;        // scratch for a run
+  std::vector<double> lane_values;   // scratch for a run in lanes
   std::string flat;                  // scratch: the flat name of a lookup
 };
 
@@ -126,6 +129,17 @@ const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* te
 // same order. False, with nothing said, where the text must be read to say
 // what the evaluator says: a name without a value, a division by zero.
 bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result);
+
+// The most combinations one run in lanes serves.
+inline constexpr size_t kPlanLanes = 64;
+
+// run_plan for `lanes` (at most kPlanLanes) combinations at once, which
+// differ only in the index at place `entry` of the plan's list: it is
+// `first` in the first, `first` + 1 in the next, and so on. Their values go
+// to `results`; returns how many there are before the first combination
+// where the plan gives up.
+size_t run_plan_lanes(Session& ctx, ExpressionPlans& plans, const Plan& plan, uint32_t entry,
+                      int first, size_t lanes, double* results);
 
 // True when the expression at `text` is worth recording: a place of the
 // statement that has no plan yet and was not found unplannable.

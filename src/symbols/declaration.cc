@@ -59,6 +59,34 @@ uint32_t formula_plan(ExprState& ctx, char* start, const SymbolTable& constants,
   return plan_number(ctx.plans, plan);
 }
 
+// The entries of the row the fastest index runs through, from where it
+// stands to the last but one, by `plan` in lanes: as stepping one by one
+// would make them within the run's budget, up to the first that the plan
+// gives up on. The one it stops at is left to the caller. False when an
+// entry cannot be added.
+bool append_row_by_plan(ExprState& ctx, IndexStack& own, const Plan& plan, SymbolTable& target,
+                        uint32_t grid) {
+  IndexVar& last = own.back();
+  const auto entry = static_cast<uint32_t>(own.size() - 1);
+  auto rest = static_cast<uint64_t>(int64_t{last.high} - last.value);
+  uint64_t room = ctx.work_left <= 0 ? 0 : static_cast<uint64_t>(ctx.work_left);
+  uint64_t take = std::min(rest, room);
+  double values[kPlanLanes];
+  while (take > 0) {
+    size_t lanes = static_cast<size_t>(std::min<uint64_t>(take, kPlanLanes));
+    size_t ran = run_plan_lanes(ctx, ctx.plans, plan, entry, last.value, lanes, values);
+    for (size_t l = 0; l < ran; ++l) {
+      if (!grid_append(ctx, target, grid, values[l])) return false;
+    }
+    // The steps within the row that these entries took.
+    ctx.work_left -= static_cast<int64_t>(ran);
+    last.value += static_cast<int>(ran);
+    if (ran < lanes) break;
+    take -= ran;
+  }
+  return true;
+}
+
 // One entry per combination, each with its flat name.
 bool declare_entries(ExprState& ctx, char*& cursor, const char* begin, const SymbolTable& constants,
                      IndexStack& own, std::string_view name, bool with_values,
@@ -159,14 +187,22 @@ bool declare_grid(ExprState& ctx, char*& cursor, const char* begin, const Symbol
   }
   size_t n = own.size();
   uint32_t plan = 0;  // a number, as reading a text may learn plans and move them
+  bool by_rows = false;
   Step step;
   do {
     double value;
     char* at = cursor;
+    if (by_rows && !append_row_by_plan(ctx, own, ctx.plans.plans[plan - 1], target, grid))
+      return false;
     // Where the plan gives up, the text says why.
     if (plan == 0 || !run_plan(ctx, ctx.plans, ctx.plans.plans[plan - 1], value)) {
       if (!next_value(ctx, cursor, begin, constants, own, value)) return false;
-      if (plan == 0 && cursor == at) plan = formula_plan(ctx, at, constants, own, target);
+      if (plan == 0 && cursor == at) {
+        plan = formula_plan(ctx, at, constants, own, target);
+        // Entries of one row differ only in the fastest index; a plan that
+        // looks no name up cannot read one made in the same row.
+        by_rows = plan > 0 && !ctx.plans.plans[plan - 1].looks_up;
+      }
     }
     if (!grid_append(ctx, target, grid, value)) return false;
   } while ((step = next_indexes(ctx, constants, own, n)) == Step::kCombination);

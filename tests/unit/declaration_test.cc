@@ -127,6 +127,46 @@ TEST(Declaration, RowsTakeTheStepsOfTheBudgetAsEntriesDo) {
   }
 }
 
+// A formula's plan declares the entries of a row a run of lanes at a time.
+// Under any budget, with divisions by zero at the first, a middle and the
+// last entry of a row and either side of where a run ends, it declares
+// what reading the text entry by entry does (the plain mode), with the
+// same messages and the same steps left.
+TEST(Declaration, AFormulaByRowsDeclaresWhatItsTextDoes) {
+  const std::string text = "c[i, k] = {7 / ((k - 1) * (k - 64) * (k - 66) * (k - 140)) + i}";
+  for (int64_t budget : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{62}, int64_t{63}, int64_t{64},
+                         int64_t{65}, int64_t{139}, int64_t{140}, int64_t{141}, int64_t{200},
+                         int64_t{279}, int64_t{280}, INT64_MAX}) {
+    std::string listed[2], said[2];
+    int64_t left[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      TestContext t;
+      t.ctx.plain = plain == 1;
+      t.ctx.work_left = budget;
+      push_index(t.ctx.indexes, fixed_index("i", 1, 2));
+      push_index(t.ctx.indexes, fixed_index("k", 1, 140));
+      // Only a text in the statement buffer has plans.
+      t.ctx.line_buffer = text;
+      char* cursor = t.ctx.line_buffer.data();
+      EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
+                                    t.ctx.constants, Declares::kConstants));
+      print_symbols(t.ctx.stdout_sink, t.ctx.constants);
+      listed[plain] = t.out();
+      said[plain] = t.err();
+      left[plain] = t.ctx.work_left;
+    }
+    SCOPED_TRACE(budget);
+    EXPECT_EQ(listed[0], listed[1]);
+    EXPECT_EQ(said[0], said[1]);
+    EXPECT_EQ(left[0], left[1]);
+    if (budget == INT64_MAX) {
+      EXPECT_NE(listed[0].find("c_1_2 1 0.999987\n"), std::string::npos);
+      EXPECT_NE(listed[0].find("c_1_65 1 1.001458\n"), std::string::npos);
+      EXPECT_NE(listed[0].find("c_2_139 1 1.999991\n"), std::string::npos);
+    }
+  }
+}
+
 // A row of variables may hold more than 2^31 entries: they take no room,
 // and the ends of the row are found and walked to.
 TEST(Declaration, ARowMayHoldMoreEntriesThanAnInt) {
