@@ -178,19 +178,50 @@ uint32_t lasting_plan(OutputState& ctx, const char* text);
 bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, const char* start,
                       bool& written);
 
+bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& written,
+             int32_t record = 0);
+
+// What item `at`, an `If` just expanded from its text, keeps to be replayed
+// by the plan of its condition, where that holds for good.
+void learn_if(OutputState& ctx, size_t at) {
+  BodyItem& item = ctx.expander.body_items[at];
+  char* open = item.place;
+  skip_blanks(open);
+  uint32_t plan = lasting_plan(ctx, open + 1);
+  if (plan == 0) return;
+  char* after = ctx.plans.plans[plan - 1].end;
+  skip_blanks(after);
+  assert(*after == ';');
+  item.close = match_bracket(ctx, open);  // matched before: nothing to say
+  item.body = after + 1;
+  item.plan = plan;
+}
+
 // The construct that is item `at` of the body items. A parenthesised value
-// goes by the plan of its expression once the plan holds for good, unless it
-// gives up: then its text says why.
+// goes by the plan of its expression once the plan holds for good, and an
+// `If` by the plan of its condition, unless it gives up: then its text says
+// why.
 bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& written) {
   const BodyItem item = ctx.expander.body_items[at];
-  if (double value; item.kind == BodyItem::Kind::kParenthesised && item.plan > 0 &&
-                    run_plan(ctx, ctx.plans, ctx.plans.plans[item.plan - 1], value)) {
-    return put_value(ctx, value, written);
+  if (double value;
+      item.plan > 0 && run_plan(ctx, ctx.plans, ctx.plans.plans[item.plan - 1], value)) {
+    if (item.kind == BodyItem::Kind::kParenthesised) return put_value(ctx, value, written);
+    assert(item.kind == BodyItem::Kind::kIf);
+    if (!if_body(ctx, value, item.body, item.close, written, item.record)) return false;
+    // The first expansion of the body settled whether it has a record.
+    if (item.record == 0) {
+      ctx.expander.body_items[at].record =
+          std::max(ctx.expander.body_places.get(ctx.line_buffer, item.body), 0);
+    }
+    return true;
   }
   char* place = item.place;
   if (!expand_construct(ctx, item.kind, place, body, written)) return false;
-  if (item.kind == BodyItem::Kind::kParenthesised && item.plan == 0)
-    ctx.expander.body_items[at].plan = lasting_plan(ctx, item.place + 1);
+  if (item.plan == 0) {
+    if (item.kind == BodyItem::Kind::kParenthesised)
+      ctx.expander.body_items[at].plan = lasting_plan(ctx, item.place + 1);
+    if (item.kind == BodyItem::Kind::kIf) learn_if(ctx, at);
+  }
   return true;
 }
 
@@ -322,29 +353,38 @@ char* open_construct(OutputState& ctx, char*& cursor, const char* start) {
   return match_bracket(ctx, cursor);
 }
 
+// The body of an `If` whose condition has the value `condition`, the text
+// cut at its closing bracket: expanded where the condition holds. `record`
+// as for expand_body.
+bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& written,
+             int32_t record) {
+  if (to_index_int(condition) == 0) return true;
+  TemporaryCut cut(close);
+  bool body_written = false;
+  if (!expand_body(ctx, body, body_written, record)) return false;
+  if (body_written) written = true;
+  return true;
+}
+
 // If(condition; body)
 bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written) {
   char* close = open_construct(ctx, cursor, start);
   if (close == nullptr) return false;
+  double condition;
+  char* body;
   {
     TemporaryCut cut(close);
     ++cursor;
-    double condition;
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), condition)) return false;
     skip_blanks(cursor);
     if (*cursor != ';') {
       report(ctx, "%s: expected ';'\n", start);
       return false;
     }
-    ++cursor;
-    if (to_index_int(condition) != 0) {
-      bool body_written = false;
-      if (!expand_body(ctx, cursor, body_written)) return false;
-      if (body_written) written = true;
-    }
+    body = cursor + 1;
   }
   cursor = close + 1;
-  return true;
+  return if_body(ctx, condition, body, close, written);
 }
 
 // True when none of the top n entries has a range that is evaluated again

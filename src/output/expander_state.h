@@ -21,9 +21,15 @@ struct BodyItem {
   char op;        // kOperator
   uint32_t site;  // kName: the name's site
   char* place;    // a construct: its '(' or, after a keyword, the text after it
-  // kParenthesised: the plan of its expression + 1, once it holds for good
-  // (it was checked against sealed tables); 0 before.
+  // kParenthesised and kIf: the plan of its expression (of its condition)
+  // + 1, once it holds for good (it was checked against sealed tables); 0
+  // before.
   uint32_t plan = 0;
+  // kIf, once it has a plan: its closing bracket, where its body begins,
+  // and the body's record + 1 once it has one.
+  char* close = nullptr;
+  char* body = nullptr;
+  int32_t record = 0;
 };
 
 // A body as read the first time it was expanded: the later combinations go

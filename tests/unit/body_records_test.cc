@@ -124,6 +124,39 @@ TEST(BodyRecords, AParenthesisedValueByItsPlanSaysWhatItsTextSays) {
   }
 }
 
+// An `If` of a recorded body goes by the plan of its condition from the
+// second combination on, and its body by the body's record once it has
+// one; where the plan gives up, or the body is first expanded late, the
+// output is the plain mode's.
+TEST(BodyRecords, AnIfByThePlanOfItsConditionSaysWhatItsTextSays) {
+  struct Case {
+    const char* model;
+    const char* out;
+    const char* err;
+    int status;
+  };
+  for (const Case& c : {
+           Case{"index: i = 1:4\nvar: x[i]\nmax: Sum([i]; If(12 / (i - 2); x[i]));\n",
+                "max: x_1+\nx_3+\nx_4;\n",
+                "tarnflux:(null):3: an attempt to divide by zero: 12.000000/0.000000", 0},
+           Case{"index: i = 1:4\nvar: x[i]\n"
+                "max: Sum([i]; If(i - 1; x[i]) + If((i - 3) * 2; 2 x[i]));\n",
+                "max: +\n2x_1+\nx_2+\n2x_2+\nx_3+\nx_4+\n2x_4;\n", "", 0},
+           Case{"index: i = 1:3\nconst: c[i = 1:2] = {i - 1}\nvar: x[i]\n"
+                "max: Sum([i]; If(c[i]; x[i]) + x[i]);\n",
+                "max: +\nx_1+\nx_2+\nx_2", "tarnflux:(null):4: cannot evaluate symbol c_3\n", 1},
+           Case{"index: i = 1:3\nindex: j = 1:3\nvar: y[i, j]\n"
+                "max: Sum([i]; If(i - 2; Sum([j = 1:i]; If(j - 1; (i * 10 + j) y[i,j]))));\n",
+                "max: 32.000000y_3_2+\n33.000000y_3_3;\n", "", 0},
+       }) {
+    SCOPED_TRACE(c.model);
+    Outcome o = translate(c.model);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.status, c.status);
+  }
+}
+
 TEST(BodyRecords, NoneInThePlainMode) {
   BodyFixture f("Sum([i]; x[i] - y) < 1");
   f.t.ctx.plain = true;
