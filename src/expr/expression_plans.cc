@@ -189,18 +189,19 @@ template <size_t kStride>
                                                  const Plan& plan, double* v, size_t lanes,
                                                  uint32_t entry, int first) {
   static_assert(kStride == 1 || kStride == kPlanLanes);
-  if constexpr (kStride == 1) lanes = 1;
-  // The lanes before the first where `gives_up` holds; a single lane needs
-  // no loop.
-  auto first_giving_up = [](size_t n, auto gives_up) -> size_t {
+  // The lanes still running: a single lane runs until it gives up, so its
+  // loops need no count.
+  auto width = [&lanes]() -> size_t {
     if constexpr (kStride == 1) {
-      return gives_up(0) ? 0 : 1;
+      return 1;
     } else {
-      for (size_t l = 0; l < n; ++l) {
-        if (gives_up(l)) return l;
-      }
-      return n;
+      return lanes;
     }
+  };
+  // Where a lane gives up, it and the lanes after it stop.
+  auto stop_at = [&lanes](size_t l) {
+    lanes = l;
+    return l > 0;
   };
   const PlanOp* ops = plans.ops.data() + plan.first_op;
   uint32_t i = 0;
@@ -210,49 +211,52 @@ template <size_t kStride>
     for (; i < plan.index_loads; ++i) {
       double* dst = v + ops[i].dst * kStride;
       if (kStride > 1 && ops[i].a == entry) {
-        for (size_t l = 0; l < lanes; ++l) dst[l] = first + static_cast<int>(l);
+        for (size_t l = 0; l < width(); ++l) dst[l] = first + static_cast<int>(l);
       } else {
-        for (size_t l = 0; l < lanes; ++l) dst[l] = stack[ops[i].a].value;
+        for (size_t l = 0; l < width(); ++l) dst[l] = stack[ops[i].a].value;
       }
     }
   }
   for (; i < plan.op_count; ++i) {
     const PlanOp& op = ops[i];
-    double* dst = v + op.dst * kStride;
+    // Each case finds its operands and result itself: a pointer held across
+    // the dispatch would take a register the lookups need.
+    auto dst = [v, &op](size_t l) -> double& { return v[op.dst * kStride + l]; };
     // One dispatch for each operation: the arithmetic by its operator, each
     // case folding as the evaluator does.
     switch (op.op) {
       case '+':
-        for (size_t l = 0; l < lanes; ++l)
-          dst[l] = arith(ctx, v[op.a * kStride + l], '+', v[op.b * kStride + l]);
+        for (size_t l = 0; l < width(); ++l)
+          dst(l) = arith(ctx, v[op.a * kStride + l], '+', v[op.b * kStride + l]);
         break;
       case '-':
-        for (size_t l = 0; l < lanes; ++l)
-          dst[l] = arith(ctx, v[op.a * kStride + l], '-', v[op.b * kStride + l]);
+        for (size_t l = 0; l < width(); ++l)
+          dst(l) = arith(ctx, v[op.a * kStride + l], '-', v[op.b * kStride + l]);
         break;
       case '*':
-        for (size_t l = 0; l < lanes; ++l)
-          dst[l] = arith(ctx, v[op.a * kStride + l], '*', v[op.b * kStride + l]);
+        for (size_t l = 0; l < width(); ++l)
+          dst(l) = arith(ctx, v[op.a * kStride + l], '*', v[op.b * kStride + l]);
         break;
       case '/': {
         const double* b = v + op.b * kStride;
-        lanes = first_giving_up(lanes, [b](size_t l) { return divides_by_zero(b[l]); });
-        if (lanes == 0) return 0;
-        for (size_t l = 0; l < lanes; ++l) dst[l] = arith(ctx, v[op.a * kStride + l], '/', b[l]);
+        for (size_t l = 0; l < width(); ++l) {
+          if (divides_by_zero(b[l]) && !stop_at(l)) return 0;
+        }
+        for (size_t l = 0; l < width(); ++l) dst(l) = arith(ctx, v[op.a * kStride + l], '/', b[l]);
         break;
       }
       default:
         assert(op.kind == PlanOp::Kind::kNumber || op.kind == PlanOp::Kind::kLookup);
         if (op.kind == PlanOp::Kind::kNumber) {
-          for (size_t l = 0; l < lanes; ++l) dst[l] = op.number;
+          for (size_t l = 0; l < width(); ++l) dst(l) = op.number;
           break;
         }
-        lanes = first_giving_up(
-            lanes, [&](size_t l) { return !run_lookup<kStride>(plans, plan, op, v, l); });
-        if (lanes == 0) return 0;
+        for (size_t l = 0; l < width(); ++l) {
+          if (!run_lookup<kStride>(plans, plan, op, v, l) && !stop_at(l)) return 0;
+        }
     }
   }
-  return lanes;
+  return width();
 }
 
 }  // namespace
