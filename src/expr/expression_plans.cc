@@ -191,7 +191,7 @@ template <size_t kStride>
   static_assert(kStride == 1 || kStride == kPlanLanes);
   // The lanes still running: a single lane runs until it gives up, so its
   // loops need no count.
-  auto width = [&lanes]() -> size_t {
+  auto width = [&]() -> size_t {
     if constexpr (kStride == 1) {
       return 1;
     } else {
