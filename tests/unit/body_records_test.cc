@@ -93,9 +93,11 @@ TEST(BodyRecords, APlainNumberIsReplayedAsItStands) {
 }
 
 // A parenthesised value of a recorded body goes by its plan from the second
-// combination on; where the plan gives up, the text says what the plain
-// mode (the second run of each) says, in the same place.
-TEST(BodyRecords, AParenthesisedValueByItsPlanSaysWhatItsTextSays) {
+// combination on, and an `If` by the plan of its condition and its body by
+// the body's record once it has one. Where a plan gives up, or an `If`'s
+// body is first expanded late, the output is what the plain mode (the
+// second run of each) writes and says, in the same place.
+TEST(BodyRecords, AConstructByItsPlanSaysWhatItsTextSays) {
   struct Case {
     const char* model;
     const char* out;
@@ -115,27 +117,6 @@ TEST(BodyRecords, AParenthesisedValueByItsPlanSaysWhatItsTextSays) {
                 "max: Sum([i]; (c[i] + 1) x[i]);\n",
                 "max: 6.000000x_1+\n6.000000x_2", "tarnflux:(null):4: cannot evaluate symbol c_3\n",
                 1},
-       }) {
-    SCOPED_TRACE(c.model);
-    Outcome o = translate(c.model);
-    EXPECT_EQ(o.out, c.out);
-    EXPECT_EQ(o.err, c.err);
-    EXPECT_EQ(o.status, c.status);
-  }
-}
-
-// An `If` of a recorded body goes by the plan of its condition from the
-// second combination on, and its body by the body's record once it has
-// one; where the plan gives up, or the body is first expanded late, the
-// output is the plain mode's.
-TEST(BodyRecords, AnIfByThePlanOfItsConditionSaysWhatItsTextSays) {
-  struct Case {
-    const char* model;
-    const char* out;
-    const char* err;
-    int status;
-  };
-  for (const Case& c : {
            Case{"index: i = 1:4\nvar: x[i]\nmax: Sum([i]; If(12 / (i - 2); x[i]));\n",
                 "max: x_1+\nx_3+\nx_4;\n",
                 "tarnflux:(null):3: an attempt to divide by zero: 12.000000/0.000000", 0},

@@ -87,6 +87,33 @@ bool declare(TestContext& t, const char* text, SymbolTable& target,
                            declares);
 }
 
+// What declaring texts one after another leaves under a budget of steps:
+// the table's listing, the messages and the steps left.
+struct BudgetRun {
+  std::string listed;
+  std::string said;
+  int64_t left;
+};
+
+// Declares each of `texts` from the statement buffer, where a formula may
+// learn its plan, with `indexes` declared before.
+BudgetRun declare_under_budget(bool plain, int64_t budget, const std::vector<IndexVar>& indexes,
+                               const std::vector<std::string>& texts) {
+  TestContext t;
+  t.ctx.plain = plain;
+  t.ctx.work_left = budget;
+  for (const IndexVar& index : indexes) push_index(t.ctx.indexes, IndexVar(index));
+  for (const std::string& text : texts) {
+    t.ctx.forget_statement();  // what was learnt of the text there before
+    t.ctx.line_buffer = text;
+    char* cursor = t.ctx.line_buffer.data();
+    EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
+                                  t.ctx.constants, Declares::kConstants));
+  }
+  print_symbols(t.ctx.stdout_sink, t.ctx.constants);
+  return BudgetRun{t.out(), t.err(), t.ctx.work_left};
+}
+
 }  // namespace
 
 // A run with a budget of steps (the fuzzer's) declares no more entries than
@@ -107,23 +134,13 @@ TEST(Declaration, ABudgetSpentStopsEveryLaterDeclaration) {
 // under any budget it declares what stepping through it one by one does,
 // also when the budget runs out inside a row or at its end.
 TEST(Declaration, RowsTakeTheStepsOfTheBudgetAsEntriesDo) {
+  const std::vector<IndexVar> indexes{fixed_index("i", 1, 4), fixed_index("j", 0, 0)};
+  const std::vector<std::string> texts{"r[i, j = i:3]", "s[i, j = 2:i] = {i * 10 + j}", "q[1:2]"};
   for (int64_t budget = 0; budget <= 14; ++budget) {
-    std::string listed[2];
-    int64_t left[2];
-    for (int plain = 0; plain < 2; ++plain) {
-      TestContext t;
-      t.ctx.plain = plain == 1;
-      t.ctx.work_left = budget;
-      push_index(t.ctx.indexes, fixed_index("i", 1, 4));
-      push_index(t.ctx.indexes, fixed_index("j", 0, 0));
-      for (const char* text : {"r[i, j = i:3]", "s[i, j = 2:i] = {i * 10 + j}", "q[1:2]"})
-        EXPECT_TRUE(declare(t, text, t.ctx.constants));
-      print_symbols(t.ctx.stdout_sink, t.ctx.constants);
-      listed[plain] = t.out();
-      left[plain] = t.ctx.work_left;
-    }
-    EXPECT_EQ(listed[0], listed[1]) << "budget " << budget;
-    EXPECT_EQ(left[0], left[1]) << "budget " << budget;
+    BudgetRun fast = declare_under_budget(false, budget, indexes, texts);
+    BudgetRun plain = declare_under_budget(true, budget, indexes, texts);
+    EXPECT_EQ(fast.listed, plain.listed) << "budget " << budget;
+    EXPECT_EQ(fast.left, plain.left) << "budget " << budget;
   }
 }
 
@@ -133,36 +150,22 @@ TEST(Declaration, RowsTakeTheStepsOfTheBudgetAsEntriesDo) {
 // what reading the text entry by entry does (the plain mode), with the
 // same messages and the same steps left.
 TEST(Declaration, AFormulaByRowsDeclaresWhatItsTextDoes) {
-  const std::string text = "c[i, k] = {7 / ((k - 1) * (k - 64) * (k - 66) * (k - 140)) + i}";
+  const std::vector<IndexVar> indexes{fixed_index("i", 1, 2), fixed_index("k", 1, 140)};
+  const std::vector<std::string> texts{
+      "c[i, k] = {7 / ((k - 1) * (k - 64) * (k - 66) * (k - 140)) + i}"};
   for (int64_t budget : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{62}, int64_t{63}, int64_t{64},
                          int64_t{65}, int64_t{139}, int64_t{140}, int64_t{141}, int64_t{200},
                          int64_t{279}, int64_t{280}, INT64_MAX}) {
-    std::string listed[2], said[2];
-    int64_t left[2];
-    for (int plain = 0; plain < 2; ++plain) {
-      TestContext t;
-      t.ctx.plain = plain == 1;
-      t.ctx.work_left = budget;
-      push_index(t.ctx.indexes, fixed_index("i", 1, 2));
-      push_index(t.ctx.indexes, fixed_index("k", 1, 140));
-      // Only a text in the statement buffer has plans.
-      t.ctx.line_buffer = text;
-      char* cursor = t.ctx.line_buffer.data();
-      EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),
-                                    t.ctx.constants, Declares::kConstants));
-      print_symbols(t.ctx.stdout_sink, t.ctx.constants);
-      listed[plain] = t.out();
-      said[plain] = t.err();
-      left[plain] = t.ctx.work_left;
-    }
     SCOPED_TRACE(budget);
-    EXPECT_EQ(listed[0], listed[1]);
-    EXPECT_EQ(said[0], said[1]);
-    EXPECT_EQ(left[0], left[1]);
+    BudgetRun fast = declare_under_budget(false, budget, indexes, texts);
+    BudgetRun plain = declare_under_budget(true, budget, indexes, texts);
+    EXPECT_EQ(fast.listed, plain.listed);
+    EXPECT_EQ(fast.said, plain.said);
+    EXPECT_EQ(fast.left, plain.left);
     if (budget == INT64_MAX) {
-      EXPECT_NE(listed[0].find("c_1_2 1 0.999987\n"), std::string::npos);
-      EXPECT_NE(listed[0].find("c_1_65 1 1.001458\n"), std::string::npos);
-      EXPECT_NE(listed[0].find("c_2_139 1 1.999991\n"), std::string::npos);
+      EXPECT_NE(fast.listed.find("c_1_2 1 0.999987\n"), std::string::npos);
+      EXPECT_NE(fast.listed.find("c_1_65 1 1.001458\n"), std::string::npos);
+      EXPECT_NE(fast.listed.find("c_2_139 1 1.999991\n"), std::string::npos);
     }
   }
 }
