@@ -59,6 +59,14 @@ uint32_t formula_plan(ExprState& ctx, char* start, const SymbolTable& constants,
   return plan_number(ctx.plans, plan);
 }
 
+// The steps within its row that stepping the fastest index one by one
+// would still take from where it stands, within the run's budget.
+uint64_t steps_left_in_row(const ExprState& ctx, const IndexVar& last) {
+  auto rest = static_cast<uint64_t>(int64_t{last.high} - last.value);
+  uint64_t room = ctx.work_left <= 0 ? 0 : static_cast<uint64_t>(ctx.work_left);
+  return std::min(rest, room);
+}
+
 // The entries of the row the fastest index runs through, from where it
 // stands to the last but one, by `plan` in lanes: as stepping one by one
 // would make them within the run's budget, up to the first that the plan
@@ -68,9 +76,7 @@ bool append_row_by_plan(ExprState& ctx, IndexStack& own, const Plan& plan, Symbo
                         uint32_t grid) {
   IndexVar& last = own.back();
   const auto entry = static_cast<uint32_t>(own.size() - 1);
-  auto rest = static_cast<uint64_t>(int64_t{last.high} - last.value);
-  uint64_t room = ctx.work_left <= 0 ? 0 : static_cast<uint64_t>(ctx.work_left);
-  uint64_t take = std::min(rest, room);
+  uint64_t take = steps_left_in_row(ctx, last);
   double values[kPlanLanes];
   while (take > 0) {
     size_t lanes = static_cast<size_t>(std::min<uint64_t>(take, kPlanLanes));
@@ -155,9 +161,7 @@ bool declare_rows(ExprState& ctx, char*& cursor, const char* begin, const Symbol
         return false;
       }
     } else {
-      auto rest = static_cast<uint64_t>(int64_t{last.high} - last.value);
-      uint64_t room = ctx.work_left <= 0 ? 0 : static_cast<uint64_t>(ctx.work_left);
-      uint64_t take = std::min(rest, room);
+      uint64_t take = steps_left_in_row(ctx, last);
       if (!grid_fill(ctx, target, grid, target.grids[grid].count + 1 + take)) return false;
       ctx.work_left -= static_cast<int64_t>(take);
       // The next step ends the row, or finds the budget spent. (The value
