@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kVersion = "1.0";
 
 // Takes the arguments from left to right, opening each file as it is met.
-// Returns the exit status.
+// Returns the exit status, or -1 when the translation is to run.
 int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -47,15 +47,16 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
   }
   if (ctx.model_input == nullptr) set_model_input(ctx, line_file_stdin(ctx));
   if (ctx.model_output == nullptr) set_model_output(ctx, line_file_stdout(ctx));
-  return run(ctx) ? 0 : 1;
+  return -1;
 }
 
-int translate(Context& ctx, const std::vector<std::string>& args) {
+// Runs `step` and gives its status; a heap exhausted where no table
+// reports it ends the run here, its size unknown.
+template <typename Step>
+int reporting_exhausted_heap(Context& ctx, Step step) {
   try {
-    return parse_command_line(ctx, args);
+    return step();
   } catch (const std::bad_alloc&) {
-    // The tables report an exhausted heap where it happens; any other
-    // allocation that fails ends the run here, its size unknown.
     report_plain(ctx, "Out of memory (%li)\n", 0L);
     return 1;
   }
@@ -63,23 +64,24 @@ int translate(Context& ctx, const std::vector<std::string>& args) {
 
 struct Job {
   Context* ctx;
-  const std::vector<std::string>* args;
   int status;
 };
 
 void* run_job(void* data) {
   Job* job = static_cast<Job*>(data);
-  job->status = translate(*job->ctx, *job->args);
+  job->status = reporting_exhausted_heap(*job->ctx, [job] { return run(*job->ctx) ? 0 : 1; });
   return nullptr;
 }
 
 // A statement may nest brackets kMaxNesting deep, each level a few frames
 // of recursion, so the run takes place on a thread with room for that; the
 // caller waits. Without such a thread the run does not start: a smaller
-// stack could overflow on an accepted model.
-int run_on_large_stack(Context& ctx, const std::vector<std::string>& args) {
+// stack could overflow on an accepted model. The command line is read
+// before, on the caller's stack, so that the flags and the files' messages
+// need no more memory than they use.
+int run_on_large_stack(Context& ctx) {
   constexpr size_t kStackSize = size_t{64} << 20;
-  Job job{&ctx, &args, 1};
+  Job job{&ctx, 1};
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) == 0) {
     pthread_t thread;
@@ -125,7 +127,8 @@ bool run(Context& ctx) {
 
 int tarnflux_main(Context& ctx, const std::vector<std::string>& args) {
   if (!args.empty()) ctx.program_name = base_name(args[0].c_str());
-  int status = run_on_large_stack(ctx, args);
+  int status = reporting_exhausted_heap(ctx, [&] { return parse_command_line(ctx, args); });
+  if (status < 0) status = run_on_large_stack(ctx);
   // The lp model is complete only once it is on disk: a failed write fails
   // the run, also when the translation itself succeeded.
   bool stdout_reported = false;
