@@ -8,6 +8,36 @@
 
 namespace tarnflux {
 
+bool InputStream::is_terminal() const { return file_ != nullptr && isatty(fileno(file_)) == 1; }
+
+int InputStream::get_at_start() {
+  if (held_count_ < 0) {
+    // Up to three bytes, as far as they match the mark; a whole mark is
+    // dropped. The end is not yet marked: a byte before it comes first.
+    constexpr int kMark[] = {0xEF, 0xBB, 0xBF};
+    held_count_ = 0;
+    for (int expected : kMark) {
+      int c = file_ != nullptr      ? getc_unlocked(file_)
+              : pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_++])
+                                    : EOF;
+      held_[held_count_++] = c;
+      if (c != expected) break;
+    }
+    if (held_count_ == 3 && held_[2] == kMark[2]) held_count_ = 0;
+  }
+  if (held_next_ == held_count_) {
+    started_ = true;
+    return get();
+  }
+  int c = held_[held_next_++];
+  if (c == EOF) {
+    at_end_ = true;
+    failed_ = file_ != nullptr && ferror(file_) != 0;
+  }
+  if (held_next_ == held_count_) started_ = true;
+  return c;
+}
+
 OutputSink::OutputSink(FILE* file, bool owns)
     : buffer_(new char[kCapacity]), file_(file), owns_file_(owns) {
   // A file of its own, fresh from opening, has no other writer: the stream's

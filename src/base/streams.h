@@ -13,7 +13,8 @@
 namespace tarnflux {
 
 // Reads bytes one at a time, like getc. Standard input is one InputStream
-// shared by every reader of it, so they take its lines in turn.
+// shared by every reader of it, so they take its lines in turn. A UTF-8 byte
+// order mark at the very start is skipped, whichever reader comes first.
 class InputStream {
  public:
   explicit InputStream(FILE* file) : file_(file) {}
@@ -23,6 +24,7 @@ class InputStream {
   // end-of-file indicator is set by the read that meets either.
   int get() {
     if (failed_) return EOF;
+    if (!started_) return get_at_start();
     if (file_ != nullptr) {
       int c = getc_unlocked(file_);
       if (c == EOF) {
@@ -40,13 +42,22 @@ class InputStream {
   bool failed() const { return failed_; }
   // A stream that cannot be read at all (a closed descriptor).
   void mark_failed() { at_end_ = failed_ = true; }
+  // True when a person may be typing the input: a terminal.
+  bool is_terminal() const;
 
  private:
+  // get() until the bytes that may be a byte order mark are handed out.
+  int get_at_start();
+
   FILE* file_ = nullptr;
   std::string text_;
   size_t pos_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
+  bool started_ = false;  // the start has been looked at and handed out
+  int held_[3] = {};      // bytes read at the start that are no mark
+  int held_count_ = -1;   // how many; -1 before the start is read
+  int held_next_ = 0;
 };
 
 // Copies n bytes; the short copies of names and numbers take a few moves

@@ -1,5 +1,9 @@
 #include "data/data_input.h"
 
+#include <algorithm>
+#include <climits>
+#include <string_view>
+
 #include "base/diagnostics.h"
 #include "base/numbers.h"
 #include "data/data_state.h"
@@ -22,8 +26,13 @@ bool read_data_value(DataState& ctx, LineFile& source, double& value) {
       if (*text == '\0' || *text == '#' || *text == ';') continue;
       if (scan_number(text, value)) return true;
     }
-    report_plain(ctx, "%s:%s:%li: %s: data input error\n", ctx.program_name.c_str(),
-                 display_name(&source), source.line_counter, text != nullptr ? text : "(null)");
+    // The line is shown without its line end: a carriage return would take
+    // a terminal's cursor back over the start of the message.
+    std::string_view shown = text != nullptr ? text : "(null)";
+    while (shown.ends_with('\r') || shown.ends_with('\n')) shown.remove_suffix(1);
+    report_plain(ctx, "%s:%s:%li: %.*s: data input error\n", ctx.program_name.c_str(),
+                 display_name(&source), source.line_counter,
+                 static_cast<int>(std::min<size_t>(shown.size(), INT_MAX)), shown.data());
     return false;
   }
 }

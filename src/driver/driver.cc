@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <cctype>
 #include <new>
+#include <string_view>
 
 #include "base/diagnostics.h"
 #include "data/data_input.h"
@@ -16,16 +18,27 @@ namespace {
 
 constexpr const char* kVersion = "1.0";
 
+// True when the name ends in ".ixm", in any case.
+bool names_ixm_model(std::string_view name) {
+  constexpr std::string_view kSuffix = ".ixm";
+  if (name.size() < kSuffix.size()) return false;
+  std::string_view end = name.substr(name.size() - kSuffix.size());
+  for (size_t i = 0; i < kSuffix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(end[i])) != kSuffix[i]) return false;
+  }
+  return true;
+}
+
 // Takes the arguments from left to right, opening each file as it is met.
 // Returns the exit status, or -1 when the translation is to run.
 int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "-?" || arg == "--help") {
+    if (arg == "-?" || arg == "-h" || arg == "--help") {
       usage(ctx);
       return 0;
     }
-    if (arg == "-v") {
+    if (arg == "-v" || arg == "--version") {
       ctx.stdout_sink.printf("Version %s\n", kVersion);
       return 0;
     }
@@ -37,6 +50,13 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
     } else if (ctx.model_output == nullptr) {
       if (same_file(ctx.model_input.get(), arg.c_str())) {
         report_plain(ctx, "%s: %s: output file is the model file\n", ctx.program_name.c_str(),
+                     arg.c_str());
+        return 1;
+      }
+      // Names swapped on the command line would write the lp model over the
+      // model: an output named as a model is refused before it is touched.
+      if (names_ixm_model(arg)) {
+        report_plain(ctx, "%s: %s: output file is an ixm model\n", ctx.program_name.c_str(),
                      arg.c_str());
         return 1;
       }

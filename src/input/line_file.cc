@@ -76,10 +76,11 @@ Read read_error(Session& ctx, const LineFile& file) {
 
 void line_file_load_text(LineFile& file, std::string text) {
   file.text = std::move(text);
-  file.next = 0;
+  // An editor's UTF-8 byte order mark at the start is no text of the file.
+  file.next = file.text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   file.stream = nullptr;
   // Every newline and code 4 ends a line, and the end of the text one more.
-  const char* p = file.text.data();
+  const char* p = file.text.data() + file.next;
   const char* end = p + file.text.size();
   long lines = 1;
   for (const char* stop; (stop = line_end(p, end)) != end; p = stop + 1) ++lines;

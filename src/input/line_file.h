@@ -42,7 +42,8 @@ std::unique_ptr<LineFile> line_file_stdout(Session& ctx);
 // writing. Null after a message on failure.
 std::unique_ptr<LineFile> line_file_open(Session& ctx, const char* name, const char* mode);
 
-// A file's bytes as a loaded file, its lines handed out from memory.
+// A file's bytes as a loaded file, its lines handed out from memory; a byte
+// order mark at its start is skipped.
 void line_file_load_text(LineFile& file, std::string text);
 
 // The next physical line, its line end turned into one carriage return; a

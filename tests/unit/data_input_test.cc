@@ -34,7 +34,7 @@ TEST(DataInput, NumberFormsOnADataLine) {
       EXPECT_EQ(o.status, 0) << text;
     } else {
       EXPECT_EQ(o.out, "") << text;
-      EXPECT_EQ(o.err, "tarnflux:(null):1: " + text + "\r: data input error\n") << text;
+      EXPECT_EQ(o.err, "tarnflux:(null):1: " + text + ": data input error\n") << text;
       EXPECT_EQ(o.status, 1) << text;
     }
   }

@@ -80,3 +80,56 @@ TEST(CopyBytes, CopiesExactlyTheBytesAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads the whole stream, noting where the end was first seen.
+std::string read_all(InputStream& in, size_t& end_seen_after) {
+  std::string bytes;
+  end_seen_after = SIZE_MAX;
+  for (int c; (c = in.get()) != EOF;) {
+    EXPECT_FALSE(in.at_end()) << "the end marked before byte " << bytes.size();
+    bytes.push_back(static_cast<char>(c));
+  }
+  if (in.at_end()) end_seen_after = bytes.size();
+  return bytes;
+}
+
+}  // namespace
+
+// A whole byte order mark at the start is skipped; the start of one, or a
+// mark further on, is text, handed out byte by byte before the end is marked.
+TEST(InputStream, SkipsAByteOrderMarkOnlyWholeAndAtTheStart) {
+  struct Case {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"\xEF\xBB\xBF"
+       "a\n",
+       "a\n"},
+      {"\xEF\xBB\xBF", ""},
+      {"\xEF\xBB", "\xEF\xBB"},
+      {"\xEF", "\xEF"},
+      {"\xEFx\xBB\xBF", "\xEFx\xBB\xBF"},
+      {"\xEF\xBBx", "\xEF\xBBx"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+      {"", ""},
+      {"ab", "ab"},
+  };
+  for (const Case& c : cases) {
+    InputStream memory(c.in);
+    size_t end_after;
+    EXPECT_EQ(read_all(memory, end_after), c.out) << c.in;
+    EXPECT_EQ(end_after, c.out.size()) << c.in;
+    // The same through a C stream, which cannot take bytes back.
+    FILE* file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    fwrite(c.in.data(), 1, c.in.size(), file);
+    rewind(file);
+    InputStream stream(file);
+    EXPECT_EQ(read_all(stream, end_after), c.out) << c.in;
+    EXPECT_EQ(end_after, c.out.size()) << c.in;
+    EXPECT_FALSE(stream.failed());
+    fclose(file);
+  }
+}
