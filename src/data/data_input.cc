@@ -93,12 +93,27 @@ bool set_data_source(DataState& ctx, const std::string& name) {
   return true;
 }
 
+// A person at a terminal sees why the run waits, once, before the first
+// value is read from it; pipes and files see no such line.
+void tell_terminal(DataState& ctx, const LineFile& source) {
+  if (ctx.terminal_looked_at || source.stream == nullptr) return;
+  ctx.terminal_looked_at = true;  // one look a run: it is a system call
+  if (!source.stream->is_terminal()) return;
+  ctx.stdout_sink.flush();
+  report_plain(ctx,
+               "%s: waiting for the values of the constants on standard input, one a line "
+               "(Ctrl-D ends the input)\n",
+               ctx.program_name.c_str());
+  ctx.stderr_sink.flush();
+}
+
 bool read_missing_values(DataState& ctx) {
   // Each walk leaves every entry with a value, so it can begin where the
   // previous one ended: a walk costs only the entries declared since.
   return fill_values(ctx.constants, ctx.constants_walked, [&ctx](auto& name, double& value) {
-    return ctx.data_source == nullptr ? prompt_value(ctx, name(), value)
-                                      : read_data_value(ctx, *ctx.data_source, value);
+    if (ctx.data_source == nullptr) return prompt_value(ctx, name(), value);
+    tell_terminal(ctx, *ctx.data_source);
+    return read_data_value(ctx, *ctx.data_source, value);
   });
 }
 

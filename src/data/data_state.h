@@ -12,6 +12,7 @@ struct DataState : InputState {
 
   std::unique_ptr<LineFile> data_source;  // none: prompting
   TablePlace constants_walked;            // entries before it all have values
+  bool terminal_looked_at = false;        // standard input was asked whether a person types
 };
 
 }  // namespace tarnflux

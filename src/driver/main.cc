@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +28,10 @@ void hold_closed_standard_streams() {
 int main(int argc, char** argv) {
   using namespace tarnflux;
   hold_closed_standard_streams();
+  // A file grown past the size limit is a write error, reported as on a
+  // full disk, not a death without a word. A closed pipe still ends the run
+  // quietly, as for every filter.
+  signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv, argv + argc);
   InputStream in(stdin);
   OutputSink out(stdout);
