@@ -81,7 +81,7 @@ void line_file_load_text(LineFile& file, std::string text) {
   file.stream = nullptr;
   // Every newline and code 4 ends a line, and the end of the text one more.
   const char* p = file.text.data() + file.next;
-  const char* end = p + file.text.size();
+  const char* end = file.text.data() + file.text.size();
   long lines = 1;
   for (const char* stop; (stop = line_end(p, end)) != end; p = stop + 1) ++lines;
   file.line_count = lines;
