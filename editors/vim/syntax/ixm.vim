@@ -24,7 +24,9 @@ syn region ixmCommentLine start="^[ \t@]*[#;]" end="\%([\\_][ \t\r]*\)\@<!$"
 syn region ixmComment start="#" end="\%([\\_][ \t\r]*\)\@<!$"
 
 " The lines after a continuation mark: no section keyword, no comment line.
-syn region ixmContinued matchgroup=ixmContinuation start="[\\_]\ze[ \t\r]*$" end="\%([\\_][ \t\r]*\)\@<!$" transparent contains=ixmComment,ixmContinuation,@ixmItems
+" keepend: a comment inside ends with the statement, at the same line end,
+" so the statement ends there too and the next line starts afresh.
+syn region ixmContinued matchgroup=ixmContinuation start="[\\_]\ze[ \t\r]*$" end="\%([\\_][ \t\r]*\)\@<!$" keepend transparent contains=ixmComment,ixmContinuation,@ixmItems
 syn match ixmContinuation "[\\_]\ze[ \t\r]*$" contained
 
 syn cluster ixmItems contains=ixmKeyword,ixmNumber,ixmRelation,ixmOperator
