@@ -81,8 +81,12 @@ std::optional<std::string> name_fault(std::string_view name, Format format) {
   return std::nullopt;
 }
 
-// The number as the writer of `format` writes it reads back as the same
-// double; `section` is CoinUtils' (0 columns, 1 right-hand sides, 2 bounds).
+// lp_solve holds a number of the model to about 12 significant digits (its
+// reader rounds coefficients to its epsilon, 1e-12), so a format carries a
+// number when the text that its writer writes reads back within that.
+// `section` is CoinUtils' (0 columns, 1 right-hand sides, 2 bounds).
+constexpr double lp_solve_precision = 1e-12;
+
 bool written_exactly(double value, Format format, int section) {
   if (!std::isfinite(value)) return true;
   char text[32];
@@ -91,18 +95,19 @@ bool written_exactly(double value, Format format, int section) {
   } else {
     CoinConvertDouble(section, format == Format::fixed_mps ? 0 : 1, value, text);
   }
-  return std::strtod(text, nullptr) == value;
+  return std::fabs(std::strtod(text, nullptr) - value) <= lp_solve_precision * std::fabs(value);
 }
 
 std::string number_text(double value) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
+  std::snprintf(text, sizeof text, "%.15g", value);
   return text;
 }
 
 std::optional<std::string> inexact(double value, const std::string& what, Format format) {
-  return "the number " + number_text(value) + " (" + what + ") has more digits than " +
-         format_word(format) + " is written with; use " + other_formats(format);
+  return "the number " + number_text(value) + " (" + what + ") would be written in " +
+         format_word(format) + " with fewer digits than lp_solve holds; use " +
+         other_formats(format);
 }
 
 std::optional<std::string> name_faults(const Problem& p, Format format) {
