@@ -330,9 +330,10 @@ def main():
     if not args.export or not os.path.exists(args.export):
         absent.append("tarnflux-export (not built: its libraries are missing)")
     if absent:
-        print("skipped: missing " + ", ".join(absent)
+        fails = os.environ.get("TARNFLUX_NO_SKIP") is not None
+        print(("missing: " if fails else "skipped: missing: ") + ", ".join(absent)
               + " (scripts/install-deps.sh installs them)")
-        return 1 if os.environ.get("TARNFLUX_NO_SKIP") else SKIP
+        return 1 if fails else SKIP
     binary = os.path.abspath(args.export)
     faults, table = [], []
     models = [(os.path.basename(p)[:-3], open(p, encoding="utf-8").read(), False)
