@@ -25,13 +25,12 @@ import argparse
 import glob
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
 
-SKIP = 77
-SOLVERS = ("lp_solve", "glpsol", "cbc")
+from solver_tools import missing_status
+
 TOLERANCE = 1e-6
 
 # name, lp model, whether the optimum is unique (the values are compared).
@@ -326,14 +325,9 @@ def main():
     parser.add_argument("--export", default="")
     parser.add_argument("examples")
     args = parser.parse_args()
-    absent = [s for s in SOLVERS if shutil.which(s) is None]
-    if not args.export or not os.path.exists(args.export):
-        absent.append("tarnflux-export (not built: its libraries are missing)")
-    if absent:
-        fails = os.environ.get("TARNFLUX_NO_SKIP") is not None
-        print(("missing: " if fails else "skipped: missing: ") + ", ".join(absent)
-              + " (scripts/install-deps.sh installs them)")
-        return 1 if fails else SKIP
+    status = missing_status(args.export)
+    if status is not None:
+        return status
     binary = os.path.abspath(args.export)
     faults, table = [], []
     models = [(os.path.basename(p)[:-3], open(p, encoding="utf-8").read(), False)

@@ -28,10 +28,9 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from check_example import agrees, header  # noqa: E402
+from solver_tools import SOLVERS, missing_status  # noqa: E402
 
-SKIP = 77
 SECTION = "## Solving the lp model"
-SOLVERS = ("lp_solve", "glpsol", "cbc")
 # How each solver reports its optimum, in its output or its report file.
 REPORTS = {
     "lp_solve": re.compile(r"^Value of objective function: *(\S+)$", re.M),
@@ -129,14 +128,9 @@ def main():
     parser.add_argument("guide")
     parser.add_argument("examples")
     args = parser.parse_args()
-    absent = [s for s in SOLVERS if shutil.which(s) is None]
-    if not args.export or not os.path.exists(args.export):
-        absent.append("tarnflux-export (not built: its libraries are missing)")
-    if absent:
-        fails = os.environ.get("TARNFLUX_NO_SKIP") is not None
-        print(("missing: " if fails else "skipped: missing: ") + ", ".join(absent)
-              + " (scripts/install-deps.sh installs them)")
-        return 1 if fails else SKIP
+    status = missing_status(args.export)
+    if status is not None:
+        return status
     faults = run(args.bin, args.export, args.guide, args.examples)
     print("\n".join(faults) if faults else "every path finds the stated optimum")
     return 1 if faults else 0
