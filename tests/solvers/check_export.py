@@ -15,7 +15,8 @@ left aside), and glpsol's report must list the rows under lp_solve's names.
 A model that a format cannot carry in a form both solvers read (a max
 objective in MPS) must be refused with the message of REFUSALS. Then the
 refusals and the bad input: the exact message, status 1, and a named output
-left as it was (or not created), with no temporary file left beside it.
+left as it was (or not created), with no temporary file left beside it;
+standard input and output; the command line's options and mistakes.
 
 Prints the table of optima. Skips (status 77) when lp_solve, glpsol or cbc
 is not installed, or tarnflux-export was not built, unless TARNFLUX_NO_SKIP
@@ -40,6 +41,9 @@ MODELS = [
     ("integers-max", "max: 5x + 4y;\nc1: 6x + 4y <= 24;\nc2: x + 2y <= 6;\nint x, y;\n", True),
     ("integers-min", "min: -5x - 4y;\nc1: 6x + 4y <= 24;\nc2: x + 2y <= 6;\nint x, y;\n", True),
     ("integers-large", "min: 3a + 2b;\nc1: a + b >= 37.5;\nc2: a - b <= 3;\nint a, b;\n", True),
+    # Integers below zero: a bounded at -9, b free.
+    ("integers-negative", "min: a + b;\nc1: a + 2b >= -7.5;\nc2: a - b <= 1;\na >= -9;\n"
+     "b >= -1e30;\nint a, b;\n", True),
     # A negative lower bound (z, and y's -4 that the rows pass over) and a
     # free variable through -1e30.
     ("negative-free", "min: x + 2y + z;\nc1: x + y >= -3;\nc2: x - y <= 1;\nc3: z - y <= 5;\n"
@@ -320,6 +324,42 @@ def check_streams(binary, faults):
                           f"{bad.stderr!r}")
 
 
+# arguments, status, the whole standard output (None: the usage text), the
+# whole standard error; run beside m.lp, a model that every format carries.
+COMMAND_LINES = [
+    (["--help"], 0, None, ""),
+    (["-h", "m.lp"], 0, None, ""),
+    (["--version"], 0, "tarnflux-export version 1.0\n", ""),
+    (["m.lp", "--to"], 1, "", "tarnflux-export: --to needs a format: lp, mps or freemps\n"),
+    (["--to", "cplex", "m.lp"], 1, "",
+     "tarnflux-export: unknown format 'cplex' after --to: lp, mps or freemps\n"),
+    (["-q", "m.lp"], 1, "",
+     "tarnflux-export: unknown option '-q'; tarnflux-export --help tells the options\n"),
+    (["m.lp", "a.lp", "b.lp"], 1, "",
+     "tarnflux-export: too many file names: 'b.lp'; the input and the output are all\n"),
+    (["absent.lp"], 1, "", "tarnflux-export: cannot read absent.lp: No such file or directory\n"),
+    (["m.lp", "absent/out.lp"], 1, "",
+     "tarnflux-export: cannot write absent/out.lp: No such file or directory\n"),
+]
+
+
+def check_command_lines(binary, faults):
+    usage = None
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "m.lp"), "w", encoding="utf-8") as f:
+            f.write("min: x;\nc1: x >= 1;\n")
+        for args, status, out, err in COMMAND_LINES:
+            proc = run([binary, *args], work)
+            if out is None:
+                usage = usage or proc.stdout
+                out = usage if usage.startswith("tarnflux-export version 1.0\nUsage:\n") else "usage"
+            if (proc.returncode, proc.stdout, proc.stderr) != (status, out, err):
+                faults.append(f"tarnflux-export {' '.join(args)}: status {proc.returncode}, "
+                              f"{proc.stdout!r}, {proc.stderr!r}; not {status}, {out!r}, {err!r}")
+        if sorted(os.listdir(work)) != ["m.lp"]:
+            faults.append(f"the command lines leave {sorted(os.listdir(work))}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--export", default="")
@@ -336,6 +376,7 @@ def main():
         solve_all(binary, name, text, unique, faults, table)
     check_refusals(binary, faults)
     check_streams(binary, faults)
+    check_command_lines(binary, faults)
     print("| model | lp_solve | glpsol LP | CBC LP | glpsol MPS | CBC MPS |")
     print("|---|---|---|---|---|---|")
     for row in table:
