@@ -27,28 +27,29 @@ bool write_mps(const Problem& p, const std::string& path, bool free_form) {
                           p.entry_value.data(), p.entry_row.data(), starts.data(), nullptr);
   std::vector<double> column_lower(columns), column_upper(columns), objective(columns);
   std::vector<char> integer(columns);
-  std::vector<std::string> column_names(columns);
+  std::vector<const char*> column_names(columns);
   for (int j = 0; j < columns; ++j) {
     const Column& column = p.columns[j];
     column_lower[j] = column.lower;  // infinities stay infinities: the writer's bound
     column_upper[j] = column.upper;
     objective[j] = column.objective;
     integer[j] = column.integer ? 1 : 0;
-    column_names[j] = column.name;
+    column_names[j] = column.name.c_str();
   }
   std::vector<double> row_lower(rows), row_upper(rows);
-  std::vector<std::string> row_names(rows);
+  std::vector<const char*> row_names(rows);
   for (int i = 0; i < rows; ++i) {
     row_lower[i] = p.rows[i].lower;
     row_upper[i] = p.rows[i].upper;
-    row_names[i] = p.rows[i].name;
+    row_names[i] = p.rows[i].name.c_str();
   }
   CoinMpsIO io;
   io.messageHandler()->setLogLevel(0);
   const double infinity = COIN_DBL_MAX;
   io.setInfinity(infinity);
   io.setMpsData(matrix, infinity, column_lower.data(), column_upper.data(), objective.data(),
-                integer.data(), row_lower.data(), row_upper.data(), column_names, row_names);
+                integer.data(), row_lower.data(), row_upper.data(), column_names.data(),
+                row_names.data());  // the overload of std::string names leaks their copies
   io.setProblemName("model");
   io.setObjectiveName(p.objective_name.c_str());
   return io.writeMps(path.c_str(), 0, free_form ? 1 : 0) == 0;

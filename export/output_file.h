@@ -1,7 +1,8 @@
 // The written file: a temporary file beside the target, renamed over it
 // only when everything was written, so that a failed run leaves a named
-// output as it was; for standard output, a temporary file that is copied
-// out at the end.
+// output as it was. A target that is a link is the file it names; a target
+// that is no regular file (a device, a pipe) and standard output get a
+// temporary file of their own that is copied into them at the end.
 #pragma once
 
 #include <optional>
@@ -28,9 +29,12 @@ class OutputFile {
   bool commit();
 
  private:
-  OutputFile(std::string target, std::string temporary)
-      : target_(std::move(target)), temporary_(std::move(temporary)) {}
-  std::string target_;     // empty for standard output
+  OutputFile(std::string target, std::string renamed, std::string temporary)
+      : target_(std::move(target)),
+        renamed_(std::move(renamed)),
+        temporary_(std::move(temporary)) {}
+  std::string target_;     // as named; empty for standard output
+  std::string renamed_;    // the file that the temporary one replaces; empty: copied
   std::string temporary_;  // empty once committed or moved from
 };
 

@@ -26,6 +26,7 @@ import argparse
 import glob
 import os
 import re
+import stat
 import subprocess
 import sys
 import tempfile
@@ -318,6 +319,23 @@ def check_streams(binary, faults):
             if named.returncode or piped.returncode or piped.stdout != shown or piped.stderr:
                 faults.append(f"tarnflux-export {' '.join(args)} < m.lp does not write to standard "
                               f"output what it writes to a named file: {piped.stderr!r}")
+        # A link stays a link: the file it names is replaced.
+        os.symlink("m.cplex.lp", os.path.join(work, "link.lp"))
+        shown = open(os.path.join(work, "m.cplex.lp"), encoding="utf-8").read()
+        with open(os.path.join(work, "m.cplex.lp"), "w", encoding="utf-8") as f:
+            f.write("before\n")
+        linked = export(binary, [], work, model="m.lp", out="link.lp")
+        if (linked.returncode or not os.path.islink(os.path.join(work, "link.lp"))
+                or open(os.path.join(work, "m.cplex.lp"), encoding="utf-8").read() != shown):
+            faults.append(f"an output through a link: status {linked.returncode}, {linked.stderr!r}; "
+                          "the link is not kept or its file not written")
+        # A device is written into, never replaced.
+        if os.path.exists("/dev/full"):
+            full = export(binary, [], work, model="m.lp", out="/dev/full")
+            if (full.returncode != 1 or not os.path.exists("/dev/full")
+                    or not stat.S_ISCHR(os.stat("/dev/full").st_mode)
+                    or full.stderr != "tarnflux-export: cannot write /dev/full: No space left on device\n"):
+                faults.append(f"an output to /dev/full: status {full.returncode}, {full.stderr!r}")
         bad = run([binary], work, stdin="max: 3x;\nc1: x <= ;\n")
         if bad.returncode != 1 or not bad.stderr.startswith("tarnflux-export: standard input: "):
             faults.append(f"a refused model on standard input: status {bad.returncode}, "
