@@ -26,7 +26,6 @@ import argparse
 import glob
 import os
 import re
-import stat
 import subprocess
 import sys
 import tempfile
@@ -329,12 +328,13 @@ def check_streams(binary, faults):
                 or open(os.path.join(work, "m.cplex.lp"), encoding="utf-8").read() != shown):
             faults.append(f"an output through a link: status {linked.returncode}, {linked.stderr!r}; "
                           "the link is not kept or its file not written")
-        # A device is written into, never replaced.
+        # A device is written into, never replaced (reached through a link
+        # in the work folder, so that a fault replaces only the link).
         if os.path.exists("/dev/full"):
-            full = export(binary, [], work, model="m.lp", out="/dev/full")
-            if (full.returncode != 1 or not os.path.exists("/dev/full")
-                    or not stat.S_ISCHR(os.stat("/dev/full").st_mode)
-                    or full.stderr != "tarnflux-export: cannot write /dev/full: No space left on device\n"):
+            os.symlink("/dev/full", os.path.join(work, "full.out"))
+            full = export(binary, [], work, model="m.lp", out="full.out")
+            if (full.returncode != 1 or not os.path.islink(os.path.join(work, "full.out"))
+                    or full.stderr != "tarnflux-export: cannot write full.out: No space left on device\n"):
                 faults.append(f"an output to /dev/full: status {full.returncode}, {full.stderr!r}")
         bad = run([binary], work, stdin="max: 3x;\nc1: x <= ;\n")
         if bad.returncode != 1 or not bad.stderr.startswith("tarnflux-export: standard input: "):
