@@ -20,7 +20,7 @@ const char usage_text[] =
     "  -h, --help    print this help\n"
     "  --version     print the version number\n"
     "in.lp = the lp model; without it, or when it is -, the model is read from stdin\n"
-    "out = the file to write; without it, the result goes to stdout\n";
+    "out = the file to write; without it, or when it is -, the result goes to stdout\n";
 
 const char version_text[] = "tarnflux-export version " TARNFLUX_EXPORT_VERSION "\n";
 
