@@ -203,7 +203,12 @@ std::optional<std::string> cannot_carry(const Problem& p, Format format) {
     }
   }
   if (format == Format::cplex_lp) {
-    // GLPK's CPLEX LP writer leaves out a row without a finite side.
+    // GLPK's CPLEX LP writer writes nothing but a warning for a problem
+    // without rows, and leaves out a row without a finite side.
+    if (p.rows.empty()) {
+      return "the lp model has no row, and CPLEX LP as GLPK writes it holds no problem without "
+             "one; use --to freemps";
+    }
     for (const Row& row : p.rows) {
       if (std::isinf(row.lower) && std::isinf(row.upper)) {
         return "the row " + row.name +

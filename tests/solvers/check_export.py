@@ -94,6 +94,9 @@ REFUSALS = [
     ("lp-free-row", "min: x;\nc1: x >= 1;\nc2: x + y >= -1e30;\n", [],
      "tarnflux-export: the row c2 has no finite side, and CPLEX LP as GLPK writes it leaves such "
      "a row out; use --to freemps, or remove the row\n"),
+    ("lp-no-row", "min: x + y;\nx >= 1;\ny >= 2;\n", [],
+     "tarnflux-export: the lp model has no row, and CPLEX LP as GLPK writes it holds no problem "
+     "without one; use --to freemps\n"),
     ("mps-empty-column", "min: x;\nc1: x >= 1;\nz <= 4;\n", ["--to", "freemps"],
      "tarnflux-export: the column z is in no row and not in the objective, and MPS lists a column "
      "by its coefficients; use --to lp\n"),
