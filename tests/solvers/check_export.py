@@ -62,6 +62,9 @@ MODELS = [
     ("constant-as-fixed-column", "min: 2x + 3y + 10 one;\nc1: x + y >= 4;\none = 1;\n", True),
     ("max-with-constant-column", "max: 2x + 3y - 4 one;\nc1: x + y <= 4;\nc2: y <= 1.5;\n"
      "one = 1;\n", True),
+    # lp_solve's sections: free (no lower bound), bin (0 or 1), int.
+    ("free-bin-int", "min: -x - 2y + z;\nc1: x + y + z <= 5.5;\nc2: z - x >= -2;\nfree z;\n"
+     "bin y;\nint x;\n", False),
     ("infeasible", "min: x + y;\nc1: x + y <= 2;\nc2: x >= 3;\n", False),
     ("infeasible-integer", "min: x + y;\nc1: x + y <= 2.5;\nc2: x >= 3;\nint x;\n", False),
     ("unbounded", "min: -x - y;\nc1: x - y <= 2;\n", False),
@@ -106,6 +109,10 @@ REFUSALS = [
     ("semi-continuous", "max: x + y;\nc1: x + y <= 4;\nx <= 3;\nsec x;\n", [],
      "tarnflux-export: the column x is semi-continuous (sec or sin), which tarnflux-export does "
      "not write; solve the model with lp_solve\n"),
+    ("sos", "max: x + y + z;\nc1: x + y + z <= 4;\nx <= 3;\ny <= 3;\nz <= 3;\nsos1\n"
+     "s1: x:1, y:2, z:3;\n", ["--to", "freemps"],
+     "tarnflux-export: the column x is in an sos1 or sos2 set, which tarnflux-export does not "
+     "write; solve the model with lp_solve\n"),
     ("bad-input", "max: 2x+3y;\nc1: x + y <= 4;\nc1: x + ;\n", [],
      "tarnflux-export: in.lp: syntax error on line 3\n"
      "tarnflux-export: in.lp: lp_solve's reader refuses the lp model\n"),
