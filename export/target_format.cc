@@ -187,8 +187,11 @@ std::optional<std::string> cannot_carry(const Problem& p, Format format) {
            ", which glpsol and CBC do not read alike in any format; write it as a term of a "
            "variable fixed at 1, or leave it out and add it to the optimum";
   }
-  // glpsol refuses an OBJSENSE section and CBC minimises in spite of it.
-  if (mps && p.maximise) {
+  // glpsol refuses an OBJSENSE section and CBC minimises in spite of it;
+  // the sense of an objective without terms makes no difference.
+  bool has_terms = false;
+  for (const Column& column : p.columns) has_terms = has_terms || column.objective != 0;
+  if (mps && p.maximise && has_terms) {
     return "the objective is max:, and MPS has no objective sense that glpsol and CBC read; use "
            "--to lp, or minimise the negated objective";
   }

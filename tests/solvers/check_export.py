@@ -65,6 +65,8 @@ MODELS = [
     # lp_solve's sections: free (no lower bound), bin (0 or 1), int.
     ("free-bin-int", "min: -x - 2y + z;\nc1: x + y + z <= 5.5;\nc2: z - x >= -2;\nfree z;\n"
      "bin y;\nint x;\n", False),
+    # No objective: its sense does not matter, and MPS carries the model.
+    ("max-without-objective", "max: ;\nc1: x + y >= 2;\nc2: x - y = 1;\n", False),
     ("infeasible", "min: x + y;\nc1: x + y <= 2;\nc2: x >= 3;\n", False),
     ("infeasible-integer", "min: x + y;\nc1: x + y <= 2.5;\nc2: x >= 3;\nint x;\n", False),
     ("unbounded", "min: -x - y;\nc1: x - y <= 2;\n", False),
@@ -239,7 +241,7 @@ def solve_all(binary, name, text, unique, faults, table):
             f.write(text)
         reference = lp_solve("model.lp", work)
         results = {"lp_solve": reference}
-        maximise = re.match(r"\s*(/\*.*?\*/\s*)*max\s*:", text, re.S) is not None
+        maximise = re.match(r"\s*(/\*.*?\*/\s*)*max\s*:\s*[^;\s]", text, re.S) is not None
         for fmt, suffix, form in (("lp", "cplex.lp", "--lp"), ("freemps", "mps", "--freemps"),
                                   ("mps", "fixed.mps", "--mps")):
             target = "model." + suffix
