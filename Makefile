@@ -17,15 +17,16 @@ configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
 
 # The program needs nothing but a compiler and CMake, so these two leave the
-# test suite (and GoogleTest) out of the build.
+# test suite (and GoogleTest) out of the build; `run` builds tarnflux alone.
 run:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTARNFLUX_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target tarnflux
 	$(BUILD)/tarnflux examples/transport.ixm
 
+# Builds tarnflux, and tarnflux-export where its libraries are found.
 install:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DTARNFLUX_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target tarnflux
+	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 deps:

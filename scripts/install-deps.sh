@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the test suite needs when it is missing: the Debian packages
-# (build tools, GoogleTest, the solvers, vim) with apt-get, then the node
+# (build tools, GoogleTest, the solvers, the libraries of tarnflux-export,
+# vim) with apt-get, then the node
 # packages of the highlighting tests with npm ci. `--ci` adds what the
 # fuzzing run of .ci/run needs. Without root and without sudo it installs
 # nothing: it prints the one apt-get line to run and stops with status 1.
@@ -34,6 +35,10 @@ need libgtest-dev test -f /usr/include/gtest/gtest.h
 need lp-solve has lp_solve
 need glpk-utils has glpsol
 need coinor-cbc has cbc
+# The libraries of tarnflux-export: lp_solve's reader, GLPK's and CoinUtils' writers.
+need liblpsolve55-dev test -f /usr/include/lpsolve/lp_lib.h
+need libglpk-dev test -f /usr/include/glpk.h
+need coinor-libcoinutils-dev test -f /usr/include/coin/CoinMpsIO.hpp
 need vim vim_with_syntax
 need nodejs has node
 need npm has npm

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Installs the build into a fresh prefix and checks what lands there.
 
-    check_install.py --cmake cmake --build-dir build SOURCE_DIR
+    check_install.py --cmake cmake --build-dir build [--export] SOURCE_DIR
 
 Under the prefix: the program in bin/, the manual page, which must name the
-installed guide; the guide and the examples in share/doc/tarnflux/, each
+installed guide; with --export (the build has tarnflux-export), that
+program beside it, running, and its manual page; the guide and the examples in share/doc/tarnflux/, each
 example still translating to its lp model when run from there with the
 installed program; the editor files, byte for byte those of editors/, in
 share/vim/vimfiles/ and share/tarnflux/editors/textmate/; and nothing else.
@@ -31,6 +32,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--export", action="store_true")
     parser.add_argument("source")
     args = parser.parse_args()
     source = os.path.abspath(args.source)
@@ -46,6 +48,19 @@ def main():
         guide = os.path.join(docdir, "language.md")
         expected = {os.path.join("bin", "tarnflux"), os.path.join("share", "man", "man1", "tarnflux.1"),
                     guide}
+        if args.export:
+            program = os.path.join("bin", "tarnflux-export")
+            page = os.path.join("share", "man", "man1", "tarnflux-export.1")
+            expected |= {program, page}
+            if program in installed:
+                version = subprocess.run([os.path.join(prefix, program), "--version"],
+                                         capture_output=True, text=True, timeout=60)
+                if version.returncode != 0 or not version.stdout.startswith("tarnflux-export version"):
+                    faults.append(f"the installed {program} --version: status {version.returncode}, "
+                                  f"{version.stdout!r}{version.stderr!r}")
+            if page in installed and not filecmp.cmp(os.path.join(source, "docs", "tarnflux-export.1"),
+                                                     os.path.join(prefix, page), shallow=False):
+                faults.append(f"{page} is not docs/tarnflux-export.1")
         if not filecmp.cmp(os.path.join(source, "docs", "language.md"),
                            os.path.join(prefix, guide), shallow=False):
             faults.append(f"{guide} is not docs/language.md")

@@ -2,11 +2,12 @@
 """Runs the commands of the guide's section "Solving the lp model" and
 checks that every solver finds the same optimum.
 
-    check_solving.py --bin build/tarnflux docs/language.md examples/
+    check_solving.py --bin build/tarnflux --export build/export/tarnflux-export \
+        docs/language.md examples/
 
 Each ```sh block of the section runs through the shell, in order, in one
-fresh folder that holds a copy of the examples, with `tarnflux` being the
-binary under test; it must end with status 0. The ```text blocks that
+fresh folder that holds a copy of the examples, with `tarnflux` and
+`tarnflux-export` being the binaries under test; it must end with status 0. The ```text blocks that
 follow a ```sh block are what it prints: every line of them, blanks
 squeezed, must be a line of its standard output or of a file it wrote.
 A block that runs a solver (lp_solve without -parse_only, glpsol, cbc) must
@@ -14,8 +15,8 @@ report an optimum; the optima of one example (the one the block names)
 must agree with each other and with the one that the example's comment
 states, and each example shown must be solved by all three solvers.
 
-Skips (status 77) when lp_solve, glpsol or cbc is not installed, unless
-TARNFLUX_NO_SKIP is set.
+Skips (status 77) when lp_solve, glpsol or cbc is not installed, or
+tarnflux-export was not built, unless TARNFLUX_NO_SKIP is set.
 """
 import argparse
 import os
@@ -27,10 +28,9 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from check_example import agrees, header  # noqa: E402
+from solver_tools import SOLVERS, missing_status  # noqa: E402
 
-SKIP = 77
 SECTION = "## Solving the lp model"
-SOLVERS = ("lp_solve", "glpsol", "cbc")
 # How each solver reports its optimum, in its output or its report file.
 REPORTS = {
     "lp_solve": re.compile(r"^Value of objective function: *(\S+)$", re.M),
@@ -69,7 +69,7 @@ def solver_of(command):
     return None
 
 
-def run(binary, guide, examples):
+def run(binary, exporter, guide, examples):
     faults = []
     optima = {}  # example -> [(solver, optimum)]
     stems = [e[:-4] for e in os.listdir(examples) if e.endswith(".ixm")]
@@ -78,6 +78,7 @@ def run(binary, guide, examples):
             shutil.copy(os.path.join(examples, entry), work)
         tools = tempfile.mkdtemp(dir=work, prefix=".bin")
         os.symlink(os.path.abspath(binary), os.path.join(tools, "tarnflux"))
+        os.symlink(os.path.abspath(exporter), os.path.join(tools, "tarnflux-export"))
         env = dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", ""))
         for command, shown in blocks(guide):
             before = {e: os.stat(os.path.join(work, e)).st_mtime_ns for e in os.listdir(work)}
@@ -123,15 +124,14 @@ def run(binary, guide, examples):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
+    parser.add_argument("--export", default="")
     parser.add_argument("guide")
     parser.add_argument("examples")
     args = parser.parse_args()
-    absent = [s for s in SOLVERS if shutil.which(s) is None]
-    if absent and os.environ.get("TARNFLUX_NO_SKIP") is None:
-        print("skipped: not installed: " + ", ".join(absent)
-              + " (Debian packages lp-solve, glpk-utils, coinor-cbc)")
-        return SKIP
-    faults = run(args.bin, args.guide, args.examples)
+    status = missing_status(args.export)
+    if status is not None:
+        return status
+    faults = run(args.bin, args.export, args.guide, args.examples)
     print("\n".join(faults) if faults else "every path finds the stated optimum")
     return 1 if faults else 0
 

@@ -1,0 +1,11 @@
+// tarnflux-export: an lp model to CPLEX LP or MPS, through lp_solve's reader
+// and the writers of GLPK and CoinUtils.
+#include <string>
+#include <vector>
+
+#include "export_run.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return tarnflux_export::export_main(args);
+}
