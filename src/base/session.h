@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/place_map.h"
 #include "base/streams.h"
@@ -42,8 +43,9 @@ struct Session {
   const std::optional<std::string>* model_name = nullptr;
   const long* model_line = nullptr;
 
-  std::string line_buffer;   // the statement in hand
-  PlaceMap bracket_matches;  // in the statement: distance to the closing bracket
+  std::string line_buffer;           // the statement in hand
+  PlaceMap bracket_matches;          // in the statement: distance to the closing bracket
+  std::vector<char*> open_brackets;  // a scan's brackets still open, kept to spare allocations
 
   // Forgets what the caches learnt about the statement in hand; the
   // statement reader calls it whenever the buffer takes a new statement.

@@ -14,9 +14,13 @@ namespace {
 constexpr CharSet kIndexNameDelimiters{" \t:="};
 constexpr CharSet kEntryDelimiters{",:="};
 
-bool eval_text(ExprState& ctx, std::string& text, const SymbolTable& constants, IndexList indexes,
+// The text's brackets all close inside it (the range was passed over as
+// index expressions), so the cut at its end splits no pair that a match
+// could have been kept for.
+bool eval_text(ExprState& ctx, TextSpan text, const SymbolTable& constants, IndexList indexes,
                int& bound) {
-  char* cursor = text.data();
+  TemporaryCut cut(text.end);
+  char* cursor = text.begin;
   double value;
   if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   bound = to_index_int(value);
@@ -73,17 +77,17 @@ bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, Ind
   return true;
 }
 
-bool range_text(ExprState& ctx, char*& cursor, std::string& low_text, std::string& high_text) {
-  char* start = cursor;
+bool range_text(ExprState& ctx, char*& cursor, TextSpan& low_text, TextSpan& high_text) {
+  low_text.begin = cursor;
   if (!skip_index_expr(ctx, cursor)) return false;
-  low_text.assign(start, static_cast<size_t>(cursor - start));
+  low_text.end = cursor;
   if (*cursor != ':') {
     high_text = low_text;
     return true;
   }
-  start = ++cursor;
+  high_text.begin = ++cursor;
   if (!skip_index_expr(ctx, cursor)) return false;
-  high_text.assign(start, static_cast<size_t>(cursor - start));
+  high_text.end = cursor;
   return true;
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "expr/expr_state.h"
 #include "tables/index_list.h"
@@ -20,10 +19,10 @@ bool parse_index_decl(ExprState& ctx, char*& cursor, const SymbolTable& constant
 bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                 int& low, int& high);
 
-// Captures `low[:high]` as texts to be evaluated whenever the index starts; a
-// single expression serves as both bounds. False after a missing-bracket
-// message.
-bool range_text(ExprState& ctx, char*& cursor, std::string& low_text, std::string& high_text);
+// Marks `low[:high]` as the texts to be evaluated whenever the index starts;
+// a single expression serves as both bounds. The texts stay in place and must
+// outlive the entry. False after a missing-bracket message.
+bool range_text(ExprState& ctx, char*& cursor, TextSpan& low_text, TextSpan& high_text);
 
 // The list inside a declaration's brackets (cut at the ']'), pushed on `list`
 // in text order; `count` receives how many. False after a message.
