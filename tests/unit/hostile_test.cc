@@ -103,27 +103,38 @@ std::string repeated(const std::string& piece, size_t n) {
 }
 
 // Each nested form at the deepest level a statement may hold runs to its
-// end on the run's stack; one level more is refused when the statement is
-// read, before any of it is evaluated or written (the ';' held back after
-// the objective stays back).
+// end on the run's stack, also where an outer range of two replays every
+// body inside it, the deepest path of the expander; one level more is
+// refused when the statement is read, before any of it is evaluated or
+// written (the ';' held back after the objective stays back).
 TEST(HostileInput, NestingIsRefusedPastTenThousandLevels) {
   struct Form {
     const char* what;
-    std::string open, inner, close;
+    std::string around, open, inner, close, after;  // around the levels: `around`, `after`
     size_t levels_at_limit;  // the innermost bracket then stands at depth 10000
     std::string out;         // of `max: x;` and then the form at the limit
   };
   const std::vector<Form> forms = {
-      {"parentheses", "(", "2", ")", 10000, "max: x;\n2.000000;\n"},
-      {"If bodies", "If(1;", "x", ")", 10000, "max: x;\nx;\n"},
-      {"Sum bodies", "Sum([i];", "x", ")", 9999, "max: x;\nx;\n"},
+      {"parentheses", "", "(", "2", ")", "", 10000, "max: x;\n2.000000;\n"},
+      {"If bodies", "", "If(1;", "x", ")", "", 10000, "max: x;\nx;\n"},
+      {"Sum bodies", "", "Sum([i];", "x", ")", "", 9999, "max: x;\nx;\n"},
+      {"subscripts", "", "a[", "1", "]", "", 10000, "max: x;\n1.000000;\n"},
+      {"Sum bodies replayed", "Sum([q = 1:2];", "Sum([i];", "x", ")", ")", 9998,
+       "max: x;\nx+\nx;\n"},
+      {"ForAll bodies replayed", "ForAll([q = 1:2];", "ForAll([i];", "x > 0", ")", ")", 9998,
+       "max: x;\nx>0;\nx>0;\n"},
+      {"If bodies replayed", "Sum([q = 1:2];", "If(1;", "x", ")", ")", 9999, "max: x;\nx+\nx;\n"},
+      {"two-index Sum bodies replayed", "Sum([q = 1:2, r = 1:1];", "Sum([k = 1:1, l = 1:1];", "x",
+       ")", ")", 9998, "max: x;\nx+\nx;\n"},
+      {"a range replayed", "Sum([q = 1:2]; Sum([k = 1:", "(", "1", ")", "]; x))", 9997,
+       "max: x;\nx+\nx;\n"},
   };
-  const std::string head = "index: i = 1:1\nvar: x\nmax: x;\ns.t. ";
+  const std::string head = "index: i = 1:1\nconst: a[i] = {1}\nvar: x\nmax: x;\ns.t. ";
   for (const Form& f : forms) {
     SCOPED_TRACE(f.what);
     for (size_t levels : {f.levels_at_limit, f.levels_at_limit + 1}) {
-      std::string model =
-          head + repeated(f.open, levels) + f.inner + repeated(f.close, levels) + "\n";
+      std::string model = head + f.around + repeated(f.open, levels) + f.inner +
+                          repeated(f.close, levels) + f.after + "\n";
       Outcome o = translate(model);
       if (levels == f.levels_at_limit) {
         EXPECT_EQ(o.out, f.out);
@@ -131,7 +142,7 @@ TEST(HostileInput, NestingIsRefusedPastTenThousandLevels) {
         EXPECT_EQ(o.status, 0);
       } else {
         EXPECT_EQ(o.out, "max: x");
-        EXPECT_EQ(o.err, "tarnflux:(null):4: too deeply nested\n");
+        EXPECT_EQ(o.err, "tarnflux:(null):5: too deeply nested\n");
         EXPECT_EQ(o.status, 1);
       }
     }
