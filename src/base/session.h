@@ -37,6 +37,12 @@ struct Session {
   // Combinations that index groups may still step through. Unlimited for the
   // program; the fuzzer sets a budget so that every run ends quickly.
   int64_t work_left = INT64_MAX;
+  // Under a budget, the text that bodies and ranges read costs steps too, so
+  // that a long input spends it in proportion to what the plain mode reads:
+  // one step per `text_per_step` characters, weighed by the depth of the
+  // parenthesised values among them. 0: text costs nothing.
+  int64_t text_per_step = 0;
+  int64_t text_read = 0;  // charged, not yet a whole step
 
   // The model input's name (none for standard input) and line counter, for
   // the prefix of model diagnostics.

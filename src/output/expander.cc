@@ -359,6 +359,7 @@ char* open_construct(OutputState& ctx, char*& cursor, const char* start) {
 bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& written,
              int32_t record) {
   if (to_index_int(condition) == 0) return true;
+  charge_text(ctx, body, close);
   TemporaryCut cut(close);
   bool body_written = false;
   if (!expand_body(ctx, body, body_written, record)) return false;
@@ -438,6 +439,7 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     do {
       if (open) {
         bool body_written = false;
+        charge_text(ctx, body, close);
         if (!expand_body(ctx, body, body_written, record)) return false;
         if (body_written) {
           if (!queue_operator(ctx, separator)) return false;

@@ -1,6 +1,8 @@
 #include "symbols/index_groups.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "expr/evaluator.h"
@@ -168,6 +170,33 @@ bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexSta
   }
 }
 
+void charge_text_read(ExprState& ctx, const char* begin, const char* end) {
+  // The plain mode scans a parenthesised value again for its closing
+  // bracket at each level of parentheses around it: the length times one
+  // more than that depth bounds what one reading scans. A bracket after a
+  // name opens a construct or a subscript instead, whose bodies are charged
+  // where they are read.
+  std::vector<bool> values;  // per bracket open: it opened a value
+  size_t depth = 0;
+  size_t deepest = 0;
+  char before = ';';  // the last character that is not a blank
+  for (const char* p = begin; p < end; ++p) {
+    char c = *p;
+    if (c == '(' || c == '[' || c == '{') {
+      bool value = c == '(' && !is_name_char(before);
+      values.push_back(value);
+      if (value) deepest = std::max(deepest, ++depth);
+    } else if ((c == ')' || c == ']' || c == '}') && !values.empty()) {
+      if (values.back()) --depth;
+      values.pop_back();
+    }
+    if (!kBlanks.contains(c)) before = c;
+  }
+  ctx.text_read += static_cast<int64_t>(end - begin) * static_cast<int64_t>(deepest + 1);
+  ctx.work_left -= ctx.text_read / ctx.text_per_step;
+  ctx.text_read %= ctx.text_per_step;
+}
+
 bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
   for (size_t p = n; p > 0; --p) {
     IndexVar& entry = at_position(list, p - 1);
@@ -175,6 +204,8 @@ bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& lis
       // The earlier indexes of the group, already started, and whatever lay
       // below the group are visible; the later ones are not.
       IndexList below{&list, list.size() - p};
+      charge_text(ctx, entry.low_text.begin, entry.low_text.end);
+      charge_text(ctx, entry.high_text.begin, entry.high_text.end);
       if (!eval_text(ctx, entry.low_text, constants, below, entry.low)) return false;
       if (!eval_text(ctx, entry.high_text, constants, below, entry.high)) return false;
     }

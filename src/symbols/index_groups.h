@@ -42,6 +42,13 @@ bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& lis
 // True when none of the top n entries has an empty range.
 bool ranges_nonempty(const IndexStack& list, size_t n);
 
+// Under a budget of text (Session::text_per_step), charges one reading of
+// the text from `begin` to `end`.
+void charge_text_read(ExprState& ctx, const char* begin, const char* end);
+inline void charge_text(ExprState& ctx, const char* begin, const char* end) {
+  if (ctx.text_per_step > 0) charge_text_read(ctx, begin, end);
+}
+
 // What one step of the odometer gave: a new combination, the end (every
 // combination has been produced, or the run's work budget is spent), or a
 // failure (a range could not be evaluated, after the evaluator's message).

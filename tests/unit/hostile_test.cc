@@ -3,6 +3,7 @@
 // program. Each must end with a clear message (or none) and status 0 or 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,52 @@ TEST(HostileInput, NestingIsRefusedPastTenThousandLevels) {
   Outcome o = translate("var: x\nmax: x" + repeated(")", 50) + " # " + repeated("[", 10001) + "\n");
   EXPECT_EQ(o.err, "tarnflux:(null):2: too deeply nested\n");
   EXPECT_EQ(o.status, 1);
+}
+
+size_t count_of(const std::string& text, char c) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), c));
+}
+
+// Under the fuzzer's budget the text that bodies and ranges read costs
+// steps as combinations do, weighed by the depth of its parenthesised
+// values: a deep body or range spends it in a few combinations, a body
+// replayed deep inside a Sum of two still runs to its end, and a small body
+// takes as many combinations as the steps allow. Both modes stop at the
+// same combination under every budget.
+TEST(HostileInput, ABudgetOfTextLetsALongInputSpendItOnOneDeepConstruct) {
+  const std::string deep = repeated("(", 500) + "1" + repeated(")", 500);
+  struct Case {
+    const char* what;
+    std::string model;
+    int64_t steps, text_per_step;
+    size_t terms;  // the x written after `max:`
+  };
+  const std::vector<Case> cases = {
+      {"a small body", "var: x\nmax: Sum([k = 1:1000]; x);\n", 100, 512, 101},
+      {"a deep range, text free", "var: x\nmax: Sum([q = 1:1000]; Sum([k = 1:" + deep + "]; x));\n",
+       100, 0, 51},
+      {"a deep range", "var: x\nmax: Sum([q = 1:1000]; Sum([k = 1:" + deep + "]; x));\n", 100, 512,
+       1},
+      {"a deep body", "var: x\nmax: Sum([q = 1:1000]; x + " + deep + ");\n", 100, 512, 1},
+      {"a deep body replayed",
+       "index: i = 1:1\nvar: x\nmax: Sum([q = 1:2]; " + repeated("Sum([i]; ", 600) + "x" +
+           repeated(")", 601) + ";\n",
+       20000, 512, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = run_with_budget(c.steps, c.text_per_step, c.model);
+    EXPECT_EQ(count_of(o.out.substr(4), 'x'), c.terms);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+  }
+  const std::string mixed =
+      "var: x, y\nmax: Sum([q = 1:6]; If(q - 2; ((q)) x) + Sum([k = ((1)):((q))]; If((k); y))"
+      " + ForAll([j = 1:2]; (((j))) y));\n";
+  for (int64_t steps = 0; steps < 60; ++steps) {
+    SCOPED_TRACE(steps);
+    run_with_budget(steps, 8, mixed);
+  }
 }
 
 namespace {
