@@ -40,9 +40,8 @@ struct Session {
   // Under a budget, the text that bodies and ranges read costs steps too, so
   // that a long input spends it in proportion to what the plain mode reads:
   // one step per `text_per_step` characters, weighed by the depth of the
-  // parenthesised values among them. 0: text costs nothing.
+  // parentheses among them. 0: text costs nothing.
   int64_t text_per_step = 0;
-  int64_t text_read = 0;  // charged, not yet a whole step
 
   // The model input's name (none for standard input) and line counter, for
   // the prefix of model diagnostics.

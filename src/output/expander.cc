@@ -359,7 +359,6 @@ char* open_construct(OutputState& ctx, char*& cursor, const char* start) {
 bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& written,
              int32_t record) {
   if (to_index_int(condition) == 0) return true;
-  charge_text(ctx, body, close);
   TemporaryCut cut(close);
   bool body_written = false;
   if (!expand_body(ctx, body, body_written, record)) return false;
@@ -386,6 +385,15 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   }
   cursor = close + 1;
   return if_body(ctx, condition, body, close, written);
+}
+
+// True for the keywords of the constructs whose bodies are read once per
+// step of their own group.
+bool has_steps_of_its_own(std::string_view word) {
+  size_t position;
+  int code = lookup_keyword(word, kExpressionKeywords, position);
+  return code == keyword_code(BodyItem::Kind::kSum) ||
+         code == keyword_code(BodyItem::Kind::kForAll);
 }
 
 // True when none of the top n entries has a range that is evaluated again
@@ -428,6 +436,10 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     }
     char* body = cursor + 1;
     if (!start_indexes(ctx, ctx.constants, current, n)) return false;
+    // Under a budget of text, every reading of the body costs steps too,
+    // taken with the step after it.
+    if (ctx.text_per_step > 0)
+      current.back().step_cost += text_steps(ctx, body, close, has_steps_of_its_own);
     // Fixed ranges that are not empty stay so in every combination; and
     // once the body is recorded, its record serves the combinations after.
     bool nonempty = !ctx.plain && fixed_ranges(current, n) && ranges_nonempty(current, n);
@@ -439,7 +451,6 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     do {
       if (open) {
         bool body_written = false;
-        charge_text(ctx, body, close);
         if (!expand_body(ctx, body, body_written, record)) return false;
         if (body_written) {
           if (!queue_operator(ctx, separator)) return false;

@@ -170,31 +170,37 @@ bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexSta
   }
 }
 
-void charge_text_read(ExprState& ctx, const char* begin, const char* end) {
-  // The plain mode scans a parenthesised value again for its closing
-  // bracket at each level of parentheses around it: the length times one
-  // more than that depth bounds what one reading scans. A bracket after a
-  // name opens a construct or a subscript instead, whose bodies are charged
-  // where they are read.
-  std::vector<bool> values;  // per bracket open: it opened a value
+int64_t text_steps(const ExprState& ctx, const char* begin, const char* end,
+                   bool (*own_steps)(std::string_view word)) {
+  // The plain mode scans a bracketed text again for its closing bracket at
+  // each level of brackets around it: the length times one more than that
+  // depth bounds what one reading scans. Subscripts are read without such
+  // scans.
+  std::vector<bool> counted;  // per bracket open: it adds to the depth
   size_t depth = 0;
   size_t deepest = 0;
-  char before = ';';  // the last character that is not a blank
+  const char* word = nullptr;  // where the name just before begins
+  std::string_view before;     // the name just before, blanks skipped
   for (const char* p = begin; p < end; ++p) {
     char c = *p;
-    if (c == '(' || c == '[' || c == '{') {
-      bool value = c == '(' && !is_name_char(before);
-      values.push_back(value);
-      if (value) deepest = std::max(deepest, ++depth);
-    } else if ((c == ')' || c == ']' || c == '}') && !values.empty()) {
-      if (values.back()) --depth;
-      values.pop_back();
+    if (is_name_char(c)) {
+      if (word == nullptr) word = p;
+      continue;
     }
-    if (!kBlanks.contains(c)) before = c;
+    if (word != nullptr) before = std::string_view(word, static_cast<size_t>(p - word));
+    word = nullptr;
+    if (kBlanks.contains(c)) continue;
+    if (c == '(' || c == '[' || c == '{') {
+      bool counts = c == '(' && (before.empty() || own_steps == nullptr || !own_steps(before));
+      counted.push_back(counts);
+      if (counts) deepest = std::max(deepest, ++depth);
+    } else if ((c == ')' || c == ']' || c == '}') && !counted.empty()) {
+      if (counted.back()) --depth;
+      counted.pop_back();
+    }
+    before = {};
   }
-  ctx.text_read += static_cast<int64_t>(end - begin) * static_cast<int64_t>(deepest + 1);
-  ctx.work_left -= ctx.text_read / ctx.text_per_step;
-  ctx.text_read %= ctx.text_per_step;
+  return static_cast<int64_t>(end - begin) * static_cast<int64_t>(deepest + 1) / ctx.text_per_step;
 }
 
 bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
@@ -204,8 +210,10 @@ bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& lis
       // The earlier indexes of the group, already started, and whatever lay
       // below the group are visible; the later ones are not.
       IndexList below{&list, list.size() - p};
-      charge_text(ctx, entry.low_text.begin, entry.low_text.end);
-      charge_text(ctx, entry.high_text.begin, entry.high_text.end);
+      if (ctx.text_per_step > 0) {
+        ctx.work_left -= text_steps(ctx, entry.low_text.begin, entry.low_text.end, nullptr) +
+                         text_steps(ctx, entry.high_text.begin, entry.high_text.end, nullptr);
+      }
       if (!eval_text(ctx, entry.low_text, constants, below, entry.low)) return false;
       if (!eval_text(ctx, entry.high_text, constants, below, entry.high)) return false;
     }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "expr/expr_state.h"
 #include "tables/index_list.h"
@@ -42,12 +44,12 @@ bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& lis
 // True when none of the top n entries has an empty range.
 bool ranges_nonempty(const IndexStack& list, size_t n);
 
-// Under a budget of text (Session::text_per_step), charges one reading of
-// the text from `begin` to `end`.
-void charge_text_read(ExprState& ctx, const char* begin, const char* end);
-inline void charge_text(ExprState& ctx, const char* begin, const char* end) {
-  if (ctx.text_per_step > 0) charge_text_read(ctx, begin, end);
-}
+// Under a budget of text (Session::text_per_step), the steps that one
+// reading of the text from `begin` to `end` costs. A bracket after a word
+// for which `own_steps` is true opens a body whose readings are charged
+// with steps of their own. Null: every word is such.
+int64_t text_steps(const ExprState& ctx, const char* begin, const char* end,
+                   bool (*own_steps)(std::string_view word));
 
 // What one step of the odometer gave: a new combination, the end (every
 // combination has been produced, or the run's work budget is spent), or a
@@ -60,9 +62,9 @@ inline IndexVar& at_position(IndexStack& list, size_t p) { return list[list.size
 // Steps the odometer once; inline, as every combination of every group
 // takes a step.
 inline Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
-  if (--ctx.work_left < 0) return Step::kDone;
   // From the top down by address: the stack's size would take a division.
   IndexVar* top = &list.back();
+  if ((ctx.work_left -= top->step_cost) < 0) return Step::kDone;
   for (size_t p = 0; p < n; ++p) {
     IndexVar& entry = *(top - p);
     // An empty range is passed over; a full one moves on or carries.

@@ -23,7 +23,9 @@ struct TextSpan {
   char* end = nullptr;
 };
 
-struct IndexVar {
+// 128 bytes: the stack is indexed by entry in every combination, and an
+// entry's offset is then a shift.
+struct alignas(64) IndexVar {
   std::string name;  // as written
   int bound = 0;     // 1 once started: `value` is the current value
   int value = 0;
@@ -37,6 +39,10 @@ struct IndexVar {
   mutable char suffix[kSuffixSize] = {};
   mutable uint8_t suffix_size = 0;
   mutable int suffix_of = 0;
+
+  // On the fastest wheel of a group: what a step of the group takes from the
+  // run's budget.
+  int64_t step_cost = 1;
 };
 
 // The suffix "_%i" of the index's value, formatted again only after the
