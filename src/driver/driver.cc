@@ -90,7 +90,7 @@ constexpr bool kAddressSanitizer = false;
 
 // The deepest path of a level of nesting (a body replayed inside a Sum or
 // ForAll, an If inside one, a subscript) takes at most 0.7 KB of stack in a
-// release build, 1.6 KB unoptimised and 7.4 KB under AddressSanitizer
+// release build, 1.6 KB unoptimised and 7.5 KB under AddressSanitizer
 // (bench/stack_levels.py measures each form). 64 MB is four times what the
 // deepest statement needs unoptimised; the sanitizer's stack has twice.
 constexpr size_t kStackSize =
