@@ -14,6 +14,8 @@ The three families:
   indexes  N `index:` declarations and N rows that each sum over the first
            one declared.
   nesting  a Sum over 1000 values whose body is D nested If bodies.
+  ranges   a Sum over 100 values of a Sum whose range is D brackets deep,
+           and the same with ForAll rows.
 
 With --old, the same inputs also run on a second build, side by side. Each
 time is the best of --runs runs, and the factor after it is how much longer
@@ -22,7 +24,8 @@ proportion, about 4 when it grows with the square. The models go in on
 standard input (a model file may have a bounded number of lines in some
 builds) from a scratch folder that is removed afterwards. At --scale above
 1.4 the nesting line is longer than a build with bounded logical lines
-reads.
+reads, and at --scale above 1.2 the deepest range passes the nesting
+limit.
 """
 import argparse
 import os
@@ -103,10 +106,22 @@ def indexes_model(n):
 
 
 def nesting_model(depth):
-    # Continuation marks keep each physical line short.
     text = "Sum([k = 1:1000]; " + "If(1; " * depth + "x" + ")" * depth + ")"
+    return "var: x\nmax: " + continued(text) + ";\n"
+
+
+def continued(text):
+    # Continuation marks keep each physical line short.
     pieces = [text[i:i + 1000] for i in range(0, len(text), 1000)]
-    return "var: x\nmax: " + "\\\n".join(pieces) + ";\n"
+    return "\\\n".join(pieces)
+
+
+def range_model(depth, row):
+    deep = "(" * depth + "1" + ")" * depth
+    if row:
+        return "var: x\nmax: x;\ns.t.\n%s;\n" % continued(
+            "ForAll([q = 1:100]; ForAll([k = 1:%s]; x > 0))" % deep)
+    return "var: x\nmax: %s;\n" % continued("Sum([q = 1:100]; Sum([k = 1:%s]; x))" % deep)
 
 
 def best_time(binary, model, out, runs):
@@ -149,10 +164,14 @@ def main():
         families.append(("indexes", n, indexes_model(n)))
     for n in sizes(250):
         families.append(("nesting depth", n, nesting_model(n)))
+    for n in sizes(2000):
+        families.append(("range depth, Sum", n, range_model(n, False)))
+    for n in sizes(2000):
+        families.append(("range depth, ForAll", n, range_model(n, True)))
 
     folder = tempfile.mkdtemp(prefix="tarnflux-scaling-")
     try:
-        header = "%-18s %8s" % ("input", "N") + "".join(" %15s" % name for name, _ in builds)
+        header = "%-20s %8s" % ("input", "N") + "".join(" %15s" % name for name, _ in builds)
         print(header, flush=True)
         last, before = None, None
         for i, (family, n, text) in enumerate(families):
@@ -169,7 +188,7 @@ def main():
             for k, t in enumerate(times):
                 growth = "" if before is None else "x%.1f" % (t / max(before[k], 1e-6))
                 cells.append(" %8.3fs %5s" % (t, growth))
-            print("%-18s %8d" % (family, n) + "".join(cells), flush=True)
+            print("%-20s %8d" % (family, n) + "".join(cells), flush=True)
             last, before = family, times
             os.remove(model)
     finally:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/place_map.h"
 #include "base/streams.h"
@@ -36,14 +37,20 @@ struct Session {
   // Combinations that index groups may still step through. Unlimited for the
   // program; the fuzzer sets a budget so that every run ends quickly.
   int64_t work_left = INT64_MAX;
+  // Under a budget, the text that bodies and ranges read costs steps too, so
+  // that a long input spends it in proportion to what the plain mode reads:
+  // one step per `text_per_step` characters, weighed by the depth of the
+  // parentheses among them. 0: text costs nothing.
+  int64_t text_per_step = 0;
 
   // The model input's name (none for standard input) and line counter, for
   // the prefix of model diagnostics.
   const std::optional<std::string>* model_name = nullptr;
   const long* model_line = nullptr;
 
-  std::string line_buffer;   // the statement in hand
-  PlaceMap bracket_matches;  // in the statement: distance to the closing bracket
+  std::string line_buffer;           // the statement in hand
+  PlaceMap bracket_matches;          // in the statement: distance to the closing bracket
+  std::vector<char*> open_brackets;  // a scan's brackets still open, kept to spare allocations
 
   // Forgets what the caches learnt about the statement in hand; the
   // statement reader calls it whenever the buffer takes a new statement.

@@ -9,6 +9,7 @@
 #include "base/diagnostics.h"
 #include "data/data_input.h"
 #include "driver/context.h"
+#include "input/statement_scanner.h"
 #include "output/model_phase.h"
 #include "symbols/declarations_phase.h"
 
@@ -93,6 +94,28 @@ void* run_job(void* data) {
   return nullptr;
 }
 
+// AddressSanitizer gives every frame red zones, and the translation's
+// frames take about ten times the stack they take in a release build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// The deepest path of a level of nesting (a body replayed inside a Sum or
+// ForAll, an If inside one, a subscript) takes at most 0.7 KB of stack in a
+// release build, 1.6 KB unoptimised and 7.5 KB under AddressSanitizer
+// (bench/stack_levels.py measures each form). 64 MB is four times what the
+// deepest statement needs unoptimised; the sanitizer's stack has twice.
+constexpr size_t kStackSize =
+    kAddressSanitizer ? kMaxNesting * (size_t{16} << 10) : size_t{64} << 20;
+
 // A statement may nest brackets kMaxNesting deep, each level a few frames
 // of recursion, so the run takes place on a thread with room for that; the
 // caller waits. Without such a thread the run does not start: a smaller
@@ -100,7 +123,6 @@ void* run_job(void* data) {
 // before, on the caller's stack, so that the flags and the files' messages
 // need no more memory than they use.
 int run_on_large_stack(Context& ctx) {
-  constexpr size_t kStackSize = size_t{64} << 20;
   Job job{&ctx, 1};
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) == 0) {

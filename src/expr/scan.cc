@@ -29,21 +29,61 @@ void report_unclosed(Session& ctx, char* open) {
   report(ctx, "near %s: missing closing bracket\n", open);
 }
 
-}  // namespace
-
-char* find_closing_bracket(char* open) {
-  // A depth count instead of recursion: a line of nested brackets costs no
-  // stack.
+// The one scan for the closing bracket of `open`: any closing bracket closes
+// the innermost open one. `pairs` may know pairs to pass over and hears of
+// each pair closed inside. A depth count instead of recursion: a line of
+// nested brackets costs no stack.
+template <class Pairs>
+char* scan_to_close(char* open, Pairs& pairs) {
   size_t depth = 0;
   for (char* p = open + 1; *p != '\0'; ++p) {
     if (is_opening(*p)) {
-      ++depth;
+      if (char* close = pairs.known(p)) {
+        p = close;
+      } else {
+        ++depth;
+        pairs.opened(p);
+      }
     } else if (is_closing(*p)) {
       if (depth == 0) return p;
       --depth;
+      pairs.closed(p);
     }
   }
   return nullptr;
+}
+
+struct NoPairs {
+  char* known(char*) { return nullptr; }
+  void opened(char*) {}
+  void closed(char*) {}
+};
+
+// Keeps every pair closed inside in the statement's matches, and passes
+// over those kept before: each bracket is then scanned over once, however
+// deep it lies.
+struct KeptPairs {
+  Session& ctx;
+  char* known(char* p) {
+    int32_t distance = ctx.bracket_matches.get(ctx.line_buffer, p);
+    return distance > 0 ? p + distance : nullptr;
+  }
+  void opened(char* p) { ctx.open_brackets.push_back(p); }
+  void closed(char* p) {
+    char* opening = ctx.open_brackets.back();
+    ctx.open_brackets.pop_back();
+    keep(opening, p);
+  }
+  void keep(char* opening, char* close) {
+    ctx.bracket_matches.set(ctx.line_buffer, opening, static_cast<int32_t>(close - opening));
+  }
+};
+
+}  // namespace
+
+char* find_closing_bracket(char* open) {
+  NoPairs none;
+  return scan_to_close(open, none);
 }
 
 char* match_bracket(Session& ctx, char* open) {
@@ -51,21 +91,24 @@ char* match_bracket(Session& ctx, char* open) {
   // its constructs match their brackets each time: kept for the statement,
   // a match costs the length it spans once, not once per level above it.
   // A kept match stays true while the statement is in hand: every cut in
-  // place while brackets are matched stands at the closing bracket of a
-  // pair that encloses them (the ':' of an `index:` range is cut before
-  // anything of its statement is matched).
-  PlaceMap& known = ctx.bracket_matches;
-  if (!ctx.plain) {
-    if (int32_t distance = known.get(ctx.line_buffer, open); distance > 0) return open + distance;
+  // place while brackets are matched stands after all of them, at the
+  // closing bracket of a pair that encloses them or at the end of an index
+  // range whose brackets close inside it (the ':' of an `index:` range is
+  // cut before anything of its statement is matched).
+  char* close;
+  if (!ctx.plain && PlaceMap::contains(ctx.line_buffer, open)) {
+    KeptPairs kept{ctx};
+    if (char* known = kept.known(open)) return known;
+    ctx.open_brackets.clear();
+    close = scan_to_close(open, kept);
+    if (close != nullptr) kept.keep(open, close);
+  } else {
+    close = find_closing_bracket(open);
   }
-  char* close = find_closing_bracket(open);
   if (close == nullptr) {
     // The positions of the open brackets are gathered only when one is missing.
     report_unclosed(ctx, open);
     return nullptr;
-  }
-  if (!ctx.plain && PlaceMap::contains(ctx.line_buffer, open)) {
-    known.set(ctx.line_buffer, open, static_cast<int32_t>(close - open));
   }
   return close;
 }

@@ -387,6 +387,15 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   return if_body(ctx, condition, body, close, written);
 }
 
+// True for the keywords of the constructs whose bodies are read once per
+// step of their own group.
+bool has_steps_of_its_own(std::string_view word) {
+  size_t position;
+  int code = lookup_keyword(word, kExpressionKeywords, position);
+  return code == keyword_code(BodyItem::Kind::kSum) ||
+         code == keyword_code(BodyItem::Kind::kForAll);
+}
+
 // True when none of the top n entries has a range that is evaluated again
 // at each start.
 bool fixed_ranges(const IndexStack& list, size_t n) {
@@ -427,6 +436,10 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     }
     char* body = cursor + 1;
     if (!start_indexes(ctx, ctx.constants, current, n)) return false;
+    // Under a budget of text, every reading of the body costs steps too,
+    // taken with the step after it.
+    if (ctx.text_per_step > 0)
+      current.back().step_cost += text_steps(ctx, body, close, has_steps_of_its_own);
     // Fixed ranges that are not empty stay so in every combination; and
     // once the body is recorded, its record serves the combinations after.
     bool nonempty = !ctx.plain && fixed_ranges(current, n) && ranges_nonempty(current, n);

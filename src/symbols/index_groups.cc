@@ -1,6 +1,8 @@
 #include "symbols/index_groups.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "expr/evaluator.h"
@@ -14,9 +16,13 @@ namespace {
 constexpr CharSet kIndexNameDelimiters{" \t:="};
 constexpr CharSet kEntryDelimiters{",:="};
 
-bool eval_text(ExprState& ctx, std::string& text, const SymbolTable& constants, IndexList indexes,
+// The text's brackets all close inside it (the range was passed over as
+// index expressions), so the cut at its end splits no pair that a match
+// could have been kept for.
+bool eval_text(ExprState& ctx, TextSpan text, const SymbolTable& constants, IndexList indexes,
                int& bound) {
-  char* cursor = text.data();
+  TemporaryCut cut(text.end);
+  char* cursor = text.begin;
   double value;
   if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   bound = to_index_int(value);
@@ -73,17 +79,17 @@ bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, Ind
   return true;
 }
 
-bool range_text(ExprState& ctx, char*& cursor, std::string& low_text, std::string& high_text) {
-  char* start = cursor;
+bool range_text(ExprState& ctx, char*& cursor, TextSpan& low_text, TextSpan& high_text) {
+  low_text.begin = cursor;
   if (!skip_index_expr(ctx, cursor)) return false;
-  low_text.assign(start, static_cast<size_t>(cursor - start));
+  low_text.end = cursor;
   if (*cursor != ':') {
     high_text = low_text;
     return true;
   }
-  start = ++cursor;
+  high_text.begin = ++cursor;
   if (!skip_index_expr(ctx, cursor)) return false;
-  high_text.assign(start, static_cast<size_t>(cursor - start));
+  high_text.end = cursor;
   return true;
 }
 
@@ -164,6 +170,39 @@ bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexSta
   }
 }
 
+int64_t text_steps(const ExprState& ctx, const char* begin, const char* end,
+                   bool (*own_steps)(std::string_view word)) {
+  // The plain mode scans a bracketed text again for its closing bracket at
+  // each level of brackets around it: the length times one more than that
+  // depth bounds what one reading scans. Subscripts are read without such
+  // scans.
+  std::vector<bool> counted;  // per bracket open: it adds to the depth
+  size_t depth = 0;
+  size_t deepest = 0;
+  const char* word = nullptr;  // where the name just before begins
+  std::string_view before;     // the name just before, blanks skipped
+  for (const char* p = begin; p < end; ++p) {
+    char c = *p;
+    if (is_name_char(c)) {
+      if (word == nullptr) word = p;
+      continue;
+    }
+    if (word != nullptr) before = std::string_view(word, static_cast<size_t>(p - word));
+    word = nullptr;
+    if (kBlanks.contains(c)) continue;
+    if (c == '(' || c == '[' || c == '{') {
+      bool counts = c == '(' && (before.empty() || own_steps == nullptr || !own_steps(before));
+      counted.push_back(counts);
+      if (counts) deepest = std::max(deepest, ++depth);
+    } else if ((c == ')' || c == ']' || c == '}') && !counted.empty()) {
+      if (counted.back()) --depth;
+      counted.pop_back();
+    }
+    before = {};
+  }
+  return static_cast<int64_t>(end - begin) * static_cast<int64_t>(deepest + 1) / ctx.text_per_step;
+}
+
 bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
   for (size_t p = n; p > 0; --p) {
     IndexVar& entry = at_position(list, p - 1);
@@ -171,6 +210,10 @@ bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& lis
       // The earlier indexes of the group, already started, and whatever lay
       // below the group are visible; the later ones are not.
       IndexList below{&list, list.size() - p};
+      if (ctx.text_per_step > 0) {
+        ctx.work_left -= text_steps(ctx, entry.low_text.begin, entry.low_text.end, nullptr) +
+                         text_steps(ctx, entry.high_text.begin, entry.high_text.end, nullptr);
+      }
       if (!eval_text(ctx, entry.low_text, constants, below, entry.low)) return false;
       if (!eval_text(ctx, entry.high_text, constants, below, entry.high)) return false;
     }

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstdint>
+#include <string_view>
 
 #include "expr/expr_state.h"
 #include "tables/index_list.h"
@@ -20,10 +21,10 @@ bool parse_index_decl(ExprState& ctx, char*& cursor, const SymbolTable& constant
 bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                 int& low, int& high);
 
-// Captures `low[:high]` as texts to be evaluated whenever the index starts; a
-// single expression serves as both bounds. False after a missing-bracket
-// message.
-bool range_text(ExprState& ctx, char*& cursor, std::string& low_text, std::string& high_text);
+// Marks `low[:high]` as the texts to be evaluated whenever the index starts;
+// a single expression serves as both bounds. The texts stay in place and must
+// outlive the entry. False after a missing-bracket message.
+bool range_text(ExprState& ctx, char*& cursor, TextSpan& low_text, TextSpan& high_text);
 
 // The list inside a declaration's brackets (cut at the ']'), pushed on `list`
 // in text order; `count` receives how many. False after a message.
@@ -43,6 +44,13 @@ bool start_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& lis
 // True when none of the top n entries has an empty range.
 bool ranges_nonempty(const IndexStack& list, size_t n);
 
+// Under a budget of text (Session::text_per_step), the steps that one
+// reading of the text from `begin` to `end` costs. A bracket after a word
+// for which `own_steps` is true opens a body whose readings are charged
+// with steps of their own. Null: every word is such.
+int64_t text_steps(const ExprState& ctx, const char* begin, const char* end,
+                   bool (*own_steps)(std::string_view word));
+
 // What one step of the odometer gave: a new combination, the end (every
 // combination has been produced, or the run's work budget is spent), or a
 // failure (a range could not be evaluated, after the evaluator's message).
@@ -54,9 +62,9 @@ inline IndexVar& at_position(IndexStack& list, size_t p) { return list[list.size
 // Steps the odometer once; inline, as every combination of every group
 // takes a step.
 inline Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
-  if (--ctx.work_left < 0) return Step::kDone;
   // From the top down by address: the stack's size would take a division.
   IndexVar* top = &list.back();
+  if ((ctx.work_left -= top->step_cost) < 0) return Step::kDone;
   for (size_t p = 0; p < n; ++p) {
     IndexVar& entry = *(top - p);
     // An empty range is passed over; a full one moves on or carries.

@@ -15,20 +15,34 @@
 
 namespace tarnflux {
 
-struct IndexVar {
+// A stretch of the text that an index list was read from: a range is
+// evaluated where it stands, cut at its end, so that what was learnt about
+// the statement's brackets and expressions serves every evaluation.
+struct TextSpan {
+  char* begin = nullptr;
+  char* end = nullptr;
+};
+
+// 128 bytes: the stack is indexed by entry in every combination, and an
+// entry's offset is then a shift.
+struct alignas(64) IndexVar {
   std::string name;  // as written
   int bound = 0;     // 1 once started: `value` is the current value
   int value = 0;
   int fixed = 0;  // 1: `low` and `high` hold the range; 0: the texts do
   int low = 0;
-  int high = 0;           // the range is empty when high < low
-  std::string low_text;   // evaluated each time the index is started
-  std::string high_text;  // the same text as low_text for a single value
+  int high = 0;        // the range is empty when high < low
+  TextSpan low_text;   // evaluated each time the index is started
+  TextSpan high_text;  // the same text as low_text for a single value
 
   // The suffix "_%i" of `value`, kept for the flat names that read it.
   mutable char suffix[kSuffixSize] = {};
   mutable uint8_t suffix_size = 0;
   mutable int suffix_of = 0;
+
+  // On the fastest wheel of a group: what a step of the group takes from the
+  // run's budget.
+  int64_t step_cost = 1;
 };
 
 // The suffix "_%i" of the index's value, formatted again only after the

@@ -39,15 +39,16 @@ namespace {
 constexpr char kSeparator = '\x01';
 constexpr size_t kStreamLimit = size_t{1} << 20;  // bytes kept per output stream
 
-// Index-group steps a run may take. Legitimate models expand without end
-// (`Sum([k = 1:2000000000]; x)`), and one step may read its whole body
-// again, a body of nested brackets in time that grows with the square of its
-// length; so the budget shrinks with the square of the input's size. A run
-// then takes well under a second at -max_len=4096.
-int64_t work_budget(size_t size) {
-  int64_t budget = 200000000 / static_cast<int64_t>((size + 1) * (size + 1));
-  return budget > 20000 ? 20000 : budget < 10 ? 10 : budget;
-}
+// The work a run may do, in index-group steps. Legitimate models expand
+// without end (`Sum([k = 1:2000000000]; x)`), and the plain mode reads a
+// body again at every step, scanning each parenthesised value in it again
+// at every level around it; so the text that bodies and ranges read costs
+// steps too, one per kTextPerStep characters weighed by that depth. A long
+// input may then spend the whole budget on one deep construct (a range of
+// thousands of brackets, a body replayed at every level of a deep nesting),
+// and every run stays well under a second at -max_len=12288.
+constexpr int64_t kWorkBudget = 20000;
+constexpr int64_t kTextPerStep = 512;
 
 int original_dir = -1;   // where libFuzzer keeps its corpus and artifacts
 int work_dir = -1;       // where each run reads and writes its files
@@ -75,8 +76,8 @@ void remove_work_dir() {
 bool in_run = false;
 
 // One translation in the work folder, with its streams in memory.
-int translate(const std::vector<std::string>& args, const std::string& input, int64_t budget,
-              bool plain, std::string& out, std::string& err) {
+int translate(const std::vector<std::string>& args, const std::string& input, bool plain,
+              std::string& out, std::string& err) {
   in_run = true;
   int status;
   {
@@ -84,7 +85,8 @@ int translate(const std::vector<std::string>& args, const std::string& input, in
     OutputSink out_sink(&out, kStreamLimit);
     OutputSink err_sink(&err, kStreamLimit);
     Context ctx(in, out_sink, err_sink);
-    ctx.work_left = budget;
+    ctx.work_left = kWorkBudget;
+    ctx.text_per_step = kTextPerStep;
     ctx.plain = plain;
     status = tarnflux_main(ctx, args);
   }
@@ -178,8 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The run is made twice, the second time with every cache off; both must
   // write the same bytes and end alike.
   std::string out, err, plain_out, plain_err;
-  int status = translate(args, input, work_budget(size), false, out, err);
-  int plain_status = translate(args, input, work_budget(size), true, plain_out, plain_err);
+  int status = translate(args, input, false, out, err);
+  int plain_status = translate(args, input, true, plain_out, plain_err);
   if (fchdir(original_dir) != 0) fail("fchdir");
   if (show_runs) {
     fprintf(stderr, "--- status %d\n--- stdout\n", status);

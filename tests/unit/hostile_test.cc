@@ -3,6 +3,7 @@
 // program. Each must end with a clear message (or none) and status 0 or 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -103,27 +104,38 @@ std::string repeated(const std::string& piece, size_t n) {
 }
 
 // Each nested form at the deepest level a statement may hold runs to its
-// end on the run's stack; one level more is refused when the statement is
-// read, before any of it is evaluated or written (the ';' held back after
-// the objective stays back).
+// end on the run's stack, also where an outer range of two replays every
+// body inside it, the deepest path of the expander; one level more is
+// refused when the statement is read, before any of it is evaluated or
+// written (the ';' held back after the objective stays back).
 TEST(HostileInput, NestingIsRefusedPastTenThousandLevels) {
   struct Form {
     const char* what;
-    std::string open, inner, close;
+    std::string around, open, inner, close, after;  // around the levels: `around`, `after`
     size_t levels_at_limit;  // the innermost bracket then stands at depth 10000
     std::string out;         // of `max: x;` and then the form at the limit
   };
   const std::vector<Form> forms = {
-      {"parentheses", "(", "2", ")", 10000, "max: x;\n2.000000;\n"},
-      {"If bodies", "If(1;", "x", ")", 10000, "max: x;\nx;\n"},
-      {"Sum bodies", "Sum([i];", "x", ")", 9999, "max: x;\nx;\n"},
+      {"parentheses", "", "(", "2", ")", "", 10000, "max: x;\n2.000000;\n"},
+      {"If bodies", "", "If(1;", "x", ")", "", 10000, "max: x;\nx;\n"},
+      {"Sum bodies", "", "Sum([i];", "x", ")", "", 9999, "max: x;\nx;\n"},
+      {"subscripts", "", "a[", "1", "]", "", 10000, "max: x;\n1.000000;\n"},
+      {"Sum bodies replayed", "Sum([q = 1:2];", "Sum([i];", "x", ")", ")", 9998,
+       "max: x;\nx+\nx;\n"},
+      {"ForAll bodies replayed", "ForAll([q = 1:2];", "ForAll([i];", "x > 0", ")", ")", 9998,
+       "max: x;\nx>0;\nx>0;\n"},
+      {"If bodies replayed", "Sum([q = 1:2];", "If(1;", "x", ")", ")", 9999, "max: x;\nx+\nx;\n"},
+      {"two-index Sum bodies replayed", "Sum([q = 1:2, r = 1:1];", "Sum([k = 1:1, l = 1:1];", "x",
+       ")", ")", 9998, "max: x;\nx+\nx;\n"},
+      {"a range replayed", "Sum([q = 1:2]; Sum([k = 1:", "(", "1", ")", "]; x))", 9997,
+       "max: x;\nx+\nx;\n"},
   };
-  const std::string head = "index: i = 1:1\nvar: x\nmax: x;\ns.t. ";
+  const std::string head = "index: i = 1:1\nconst: a[i] = {1}\nvar: x\nmax: x;\ns.t. ";
   for (const Form& f : forms) {
     SCOPED_TRACE(f.what);
     for (size_t levels : {f.levels_at_limit, f.levels_at_limit + 1}) {
-      std::string model =
-          head + repeated(f.open, levels) + f.inner + repeated(f.close, levels) + "\n";
+      std::string model = head + f.around + repeated(f.open, levels) + f.inner +
+                          repeated(f.close, levels) + f.after + "\n";
       Outcome o = translate(model);
       if (levels == f.levels_at_limit) {
         EXPECT_EQ(o.out, f.out);
@@ -131,7 +143,7 @@ TEST(HostileInput, NestingIsRefusedPastTenThousandLevels) {
         EXPECT_EQ(o.status, 0);
       } else {
         EXPECT_EQ(o.out, "max: x");
-        EXPECT_EQ(o.err, "tarnflux:(null):4: too deeply nested\n");
+        EXPECT_EQ(o.err, "tarnflux:(null):5: too deeply nested\n");
         EXPECT_EQ(o.status, 1);
       }
     }
@@ -141,6 +153,52 @@ TEST(HostileInput, NestingIsRefusedPastTenThousandLevels) {
   Outcome o = translate("var: x\nmax: x" + repeated(")", 50) + " # " + repeated("[", 10001) + "\n");
   EXPECT_EQ(o.err, "tarnflux:(null):2: too deeply nested\n");
   EXPECT_EQ(o.status, 1);
+}
+
+size_t count_of(const std::string& text, char c) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), c));
+}
+
+// Under the fuzzer's budget the text that bodies and ranges read costs
+// steps as combinations do, weighed by the depth of its parenthesised
+// values: a deep body or range spends it in a few combinations, a body
+// replayed deep inside a Sum of two still runs to its end, and a small body
+// takes as many combinations as the steps allow. Both modes stop at the
+// same combination under every budget.
+TEST(HostileInput, ABudgetOfTextLetsALongInputSpendItOnOneDeepConstruct) {
+  const std::string deep = repeated("(", 500) + "1" + repeated(")", 500);
+  struct Case {
+    const char* what;
+    std::string model;
+    int64_t steps, text_per_step;
+    size_t terms;  // the x written after `max:`
+  };
+  const std::vector<Case> cases = {
+      {"a small body", "var: x\nmax: Sum([k = 1:1000]; x);\n", 100, 512, 101},
+      {"a deep range, text free", "var: x\nmax: Sum([q = 1:1000]; Sum([k = 1:" + deep + "]; x));\n",
+       100, 0, 51},
+      {"a deep range", "var: x\nmax: Sum([q = 1:1000]; Sum([k = 1:" + deep + "]; x));\n", 100, 512,
+       1},
+      {"a deep body", "var: x\nmax: Sum([q = 1:1000]; x + " + deep + ");\n", 100, 512, 1},
+      {"a deep body replayed",
+       "index: i = 1:1\nvar: x\nmax: Sum([q = 1:2]; " + repeated("Sum([i]; ", 600) + "x" +
+           repeated(")", 601) + ";\n",
+       20000, 512, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = run_with_budget(c.steps, c.text_per_step, c.model);
+    EXPECT_EQ(count_of(o.out.substr(4), 'x'), c.terms);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+  }
+  const std::string mixed =
+      "var: x, y\nmax: Sum([q = 1:6]; If(q - 2; ((q)) x) + Sum([k = ((1)):((q))]; If((k); y))"
+      " + ForAll([j = 1:2]; (((j))) y));\n";
+  for (int64_t steps = 0; steps < 60; ++steps) {
+    SCOPED_TRACE(steps);
+    run_with_budget(steps, 8, mixed);
+  }
 }
 
 namespace {

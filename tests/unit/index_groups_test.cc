@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,11 +18,19 @@ using namespace tarnflux;
 
 namespace {
 
+// A range's texts stay where they were read; here they are kept for the
+// whole test program, as the cases are.
+TextSpan kept_text(const char* text) {
+  static std::deque<std::string> texts;
+  std::string& kept = texts.emplace_back(text);
+  return TextSpan{kept.data(), kept.data() + kept.size()};
+}
+
 IndexVar text_index(const char* name, const char* low_text, const char* high_text) {
   IndexVar entry = index_new();
   entry.name = name;
-  entry.low_text = low_text;
-  entry.high_text = high_text;
+  entry.low_text = kept_text(low_text);
+  entry.high_text = kept_text(high_text);
   return entry;
 }
 

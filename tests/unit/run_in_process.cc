@@ -10,7 +10,7 @@ namespace tarnflux {
 namespace {
 
 Outcome run_once(const std::vector<std::string>& args, const std::string& in, bool plain,
-                 const NameHash& key) {
+                 const NameHash& key, int64_t steps = INT64_MAX, int64_t text_per_step = 0) {
   Outcome outcome;
   InputStream input(in);
   int status;
@@ -19,6 +19,8 @@ Outcome run_once(const std::vector<std::string>& args, const std::string& in, bo
     OutputSink err(&outcome.err);
     Context ctx(input, out, err);
     ctx.plain = plain;
+    ctx.work_left = steps;
+    ctx.text_per_step = text_per_step;
     // The tables are still empty: they may take another key.
     ctx.constants.hash_key = key;
     ctx.variables.hash_key = key;
@@ -48,6 +50,16 @@ Outcome run_in_process(const std::vector<std::string>& args, const std::string& 
 Outcome run_with_hash(const NameHash& key, const std::vector<std::string>& args,
                       const std::string& in) {
   return run_once(args, in, false, key);
+}
+
+Outcome run_with_budget(int64_t steps, int64_t text_per_step, const std::string& in) {
+  NameHash key = name_hash_key(kFixedHashSeed);
+  Outcome fast = run_once({}, in, false, key, steps, text_per_step);
+  Outcome plain = run_once({}, in, true, key, steps, text_per_step);
+  EXPECT_EQ(plain.out, fast.out) << "the plain mode spends the budget otherwise";
+  EXPECT_EQ(plain.err, fast.err) << "the plain mode writes other messages";
+  EXPECT_EQ(plain.status, fast.status) << "the plain mode ends otherwise";
+  return fast;
 }
 
 }  // namespace tarnflux
