@@ -204,7 +204,7 @@ bool is_plain_number(std::string_view text) {
   return decimal_prefix(text, digits) == text.size() && digits > 0;
 }
 
-bool scan_number(const char* text, double& value) {
+bool scan_number(const char* text, double& value, const char** end) {
   const char* p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   const char* start = p;
@@ -226,6 +226,7 @@ bool scan_number(const char* text, double& value) {
   double v = convert(std::string_view(start, static_cast<size_t>(p - start)));
   if (std::isinf(v)) return false;
   value = v;
+  if (end != nullptr) *end = p;
   return true;
 }
 

@@ -20,7 +20,11 @@ bool read_data_value(DataState& ctx, LineFile& source, double& value) {
     if (text != nullptr) {
       while (*text != '\0' && kBlanks.contains(*text)) ++text;
       if (*text == '\0' || *text == '#' || *text == ';') continue;
-      if (scan_number(text, value)) return true;
+      if (const char* end; scan_number(text, value, &end)) {
+        if (ctx.observer != nullptr)
+          ctx.observer->data_value(display_name(&source), source.line_counter, line.data(), end);
+        return true;
+      }
     }
     report_plain(ctx, "%s:%s:%li: %s: data input error\n", ctx.program_name.c_str(),
                  display_name(&source), source.line_counter, text != nullptr ? text : "(null)");
@@ -57,7 +61,10 @@ bool prompt_value(DataState& ctx, std::string_view name, double& value) {
     ctx.stdout_sink.flush();  // a person at a terminal sees the question
     Read got = read_reply(ctx, reply);
     if (got == Read::kError) return false;
-    if (got == Read::kLine && scan_number(reply.c_str(), value)) return true;
+    if (const char* end; got == Read::kLine && scan_number(reply.c_str(), value, &end)) {
+      if (ctx.observer != nullptr) ctx.observer->data_value({}, 0, reply.c_str(), end);
+      return true;
+    }
   }
   return false;
 }

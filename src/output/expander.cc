@@ -153,10 +153,41 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
   return true;
 }
 
+// Tells the observer of the construct `keyword` at `at` what waits before
+// it: the last operator queued in the body or held by the writer, and a
+// number.
+void note_construct(const OutputState& ctx, Observer& observer, const char* at,
+                    std::string_view keyword) {
+  const TermWriter& w = ctx.writer;
+  const std::vector<char>& queued = ctx.expander.queued;
+  char op = !queued.empty() ? queued.back() : w.has_deferred ? w.deferred_op : w.pending_op;
+  bool factor = queued.empty() && w.has_number;
+  observer.construct_begin(at, keyword, op == '-' || op == '*' || op == '/' ? op : 0, factor);
+}
+
+// True when nothing waits to be written before the next item: it is
+// joined to what was written last.
+bool nothing_between(const OutputState& ctx) {
+  const TermWriter& w = ctx.writer;
+  return ctx.expander.queued.empty() && w.pending_op == 0 && !w.has_number && !w.has_deferred;
+}
+
+// write_site for the observer, told what the item was and what stood
+// before it.
+[[gnu::noinline]] bool write_observed(OutputState& ctx, NameSite& site, const char* at,
+                                      std::string_view flat) {
+  bool bare = nothing_between(ctx);
+  if (!write_site(ctx, site, flat)) return false;
+  ctx.observer->item_written(at, ctx.writer.has_number ? ItemKind::kNumber : ItemKind::kName, flat,
+                             bare);
+  return true;
+}
+
 // A name at the cursor.
 bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* recording) {
   ScratchName scratch(ctx.names);
   std::string_view flat;
+  char* start = cursor;
   NameSite* site =
       read_name_at(ctx, ctx.name_cache, ctx.expander.current, cursor, scratch.text(), flat);
   if (site == nullptr) return false;
@@ -169,6 +200,8 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
     }
   }
   written = true;
+  if (ctx.observer != nullptr) [[unlikely]]
+    return write_observed(ctx, *site, start, flat);
   return write_site(ctx, *site, flat);
 }
 
@@ -324,6 +357,7 @@ bool put_value(OutputState& ctx, double value, bool& written) {
 
 // ( expression )
 bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
+  char* open = cursor;
   char* close = match_bracket(ctx, cursor);
   if (close == nullptr) return false;
   double value;
@@ -333,7 +367,11 @@ bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), value)) return false;
   }
   cursor = close + 1;
-  return put_value(ctx, value, written);
+  if (ctx.observer == nullptr) return put_value(ctx, value, written);
+  bool bare = nothing_between(ctx);
+  if (!put_value(ctx, value, written)) return false;
+  ctx.observer->item_written(open, ItemKind::kNumber, {}, bare);
+  return true;
 }
 
 // The plan + 1 of the expression at `text`, just evaluated, where it holds
@@ -368,6 +406,8 @@ bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& 
 
 // If(condition; body)
 bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written) {
+  if (ctx.observer != nullptr) note_construct(ctx, *ctx.observer, cursor, "If");
+  char* keyword_end = cursor;
   char* close = open_construct(ctx, cursor, start);
   if (close == nullptr) return false;
   double condition;
@@ -375,7 +415,10 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   {
     TemporaryCut cut(close);
     ++cursor;
+    char* at = cursor;
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), condition)) return false;
+    if (int holds = to_index_int(condition); ctx.observer != nullptr && holds != condition)
+      ctx.observer->made_integer(at, condition, holds, IntegerUse::kCondition);
     skip_blanks(cursor);
     if (*cursor != ';') {
       report(ctx, "%s: expected ';'\n", start);
@@ -384,7 +427,10 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
     body = cursor + 1;
   }
   cursor = close + 1;
-  return if_body(ctx, condition, body, close, written);
+  if (ctx.observer == nullptr) return if_body(ctx, condition, body, close, written);
+  bool expanded = if_body(ctx, condition, body, close, written);
+  ctx.observer->construct_end(keyword_end);
+  return expanded;
 }
 
 // True when none of the top n entries has a range that is evaluated again
@@ -400,6 +446,9 @@ bool fixed_ranges(const IndexStack& list, size_t n) {
 // each that wrote something followed by the separator.
 bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char separator,
                         bool& written) {
+  Observer* observer = separator == '+' ? ctx.observer : nullptr;
+  if (observer != nullptr) note_construct(ctx, *observer, cursor, "Sum");
+  char* keyword_end = cursor;
   char* close = open_construct(ctx, cursor, start);
   if (close == nullptr) return false;
   {
@@ -456,6 +505,7 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     pop_indexes(current, n);
   }
   cursor = close + 1;
+  if (observer != nullptr) observer->construct_end(keyword_end);
   return true;
 }
 
@@ -504,6 +554,7 @@ bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* rec
         recording->items.push_back(BodyItem{BodyItem::Kind::kParenthesised, 0, 0, cursor});
       if (!expand_parenthesised(ctx, cursor, written)) return false;
     } else if (kOperatorChars.contains(c) || c == ',') {
+      if (ctx.observer != nullptr) ctx.observer->operator_read(cursor);
       char op = take_operator(cursor);
       if (recording != nullptr)
         recording->items.push_back(BodyItem{BodyItem::Kind::kOperator, op, 0, nullptr});

@@ -15,6 +15,7 @@ bool model_phase(OutputState& ctx, char* cursor, int section) {
     bool written = false;
     bool expands = section == kMaximise || section == kMinimise || section == kConstraints;
     if (expands && !rest_is_empty(cursor)) {
+      if (ctx.observer != nullptr) ctx.observer->statement_begin(section);
       if (section == kMaximise && !write_objective_prefix(ctx.writer, "max: ")) return false;
       if (section == kMinimise && !write_objective_prefix(ctx.writer, "min: ")) return false;
       if (!expand_statement(ctx, cursor, written)) return false;

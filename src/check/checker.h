@@ -1,0 +1,111 @@
+// The observer of the translation that turns what the rules did into
+// findings: a finding at one place of the text is kept once, with the
+// number of times it was met, and the codes that a statement's comment
+// `# check: ignore CODE[,CODE...]` names are not kept for that statement.
+#pragma once
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/observer.h"
+#include "check/codes.h"
+
+namespace tarnflux {
+
+struct Session;
+
+struct Finding {
+  Code code;
+  std::string file;
+  long line = 0;
+  long column = 0;  // 0 where it is not known
+  std::string message;
+  long count = 1;     // times met
+  bool note = false;  // an explanation of the translation's own error
+};
+
+class Checker : public Observer {
+ public:
+  // Listens to the translation of `session`, whose model input is named
+  // `model_file` in the findings.
+  Checker(const Session& session, std::string model_file);
+
+  // The findings in the order first met.
+  const std::vector<Finding>& findings() const { return findings_; }
+
+  void line_begins(size_t offset, long line) override;
+  void statement_read(const char* text, bool has_keyword, int keyword) override;
+  void expression_begin(const char* at) override;
+  void expression_operand(double value) override;
+  void expression_operator(char op) override;
+  void expression_end(const char* at, double result) override;
+  void number_cut(const char* at, const char* run_end) override;
+  void made_integer(const char* at, double value, int result, IntegerUse use) override;
+  void name_without_value(const char* at, std::string_view name) override;
+  void construct_begin(const char* at, std::string_view keyword, char sign, bool factor) override;
+  void construct_end(const char* at) override;
+  void item_written(const char* at, ItemKind kind, std::string_view text, bool bare) override;
+  void operator_read(const char* at) override;
+  void operator_replaced(char was, char by) override;
+  void number_written(double value) override;
+  void brace_list(const char* first) override;
+  void brace_value_repeated(const char* at) override;
+  void brace_values_left(const char* at) override;
+  void data_value(std::string_view file, long line, const char* text, const char* end) override;
+  void statement_begin(int section) override;
+
+ private:
+  struct Place {
+    std::string file;
+    long line = 0;
+    long column = 0;
+  };
+  // The physical line and column of `at` in the statement in hand; its
+  // last line where `at` lies elsewhere.
+  Place place_of(const char* at) const;
+  void add(Code code, Place place, const std::string& message, bool note = false);
+  void add_at(Code code, const char* at, const std::string& message) {
+    add(code, place_of(at), message);
+  }
+
+  // The usual reading of one expression: products and quotients from the
+  // left, then sums and differences from the left.
+  struct Reading {
+    const char* at;
+    double total = 0;
+    char add_op = '+';
+    double term = 0;
+    char mul_op = 0;
+    bool has_term = false;
+    bool divides_by_zero = false;
+    int products = 0;  // '*' and '/' met
+  };
+  // A Sum or If open in the statement.
+  struct Construct {
+    const char* at;
+    std::string_view keyword;
+    char sign;
+    bool factor;
+    bool watched;  // a sign or factor waits before it, and none before an enclosing one
+    long names = 0;
+  };
+
+  const Session& session_;
+  std::string model_file_;
+  std::vector<std::pair<size_t, long>> lines_;  // where each physical line begins
+  std::vector<Code> ignored_;                   // by the statement's comment
+  std::vector<Reading> readings_;
+  std::vector<Construct> constructs_;
+  std::string last_text_;  // the item written last, when it was a name
+  bool last_was_name_ = false;
+  const char* last_place_ = nullptr;  // of the item or operator met last
+  const char* last_operator_ = nullptr;
+  const char* brace_first_ = nullptr;
+  std::map<const char*, long> brace_repeats_;
+  std::vector<Finding> findings_;
+  std::map<std::tuple<Code, std::string, long, long>, size_t> found_;
+};
+
+}  // namespace tarnflux

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Runs tarnflux-check over every model that the project ships or tests and
+that translates: the bundled examples, the examples of the documents and the
+end-to-end cases that end with status 0.
+
+    check_corpus.py --bin build/tarnflux-check SOURCE_ROOT [--list]
+
+A correct model must give no finding and status 0. The models that show a
+pitfall on purpose (the guide's Pitfalls section, cases that pin such a
+translation) are listed in EXPECTED with the codes they must give, and must
+give exactly those. --list prints what every model gives instead.
+"""
+import argparse
+import glob
+import json
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "docs"))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import check_docs  # noqa: E402
+import run_case  # noqa: E402
+
+# Models that show a pitfall on purpose: the codes each must give.
+EXPECTED = {
+    # The guide shows what the translation does with these.
+    "docs/language.md:623": ["rounded-index"],  # subscripts are rounded
+    "docs/language.md:1681": ["sign-before-sum"],
+    "docs/language.md:1726": ["rounded-condition"],
+    "docs/language.md:1867": ["lost-digits"],
+    "docs/language.md:1886": ["division-chain"],
+    # Cases that pin the translation of a pitfall.
+    "e2e/data/file_line_forms.case": ["data-extra-text"],
+    "e2e/data/prompt_long_reply.case": ["data-extra-text"],
+    "e2e/expander/brackets_matched_again.case": ["rounded-condition"],
+    "e2e/expander/if_conditions.case": ["rounded-condition"],
+    "e2e/grids/data_from_file_and_prompts.case": ["rounded-index"],
+    "e2e/grids/negative_and_extreme_ranges.case": ["rounded-index"],
+    "e2e/grids/negative_index_range_not_all_declared.case": ["rounded-index"],
+    "e2e/grids/ragged_rows.case": ["rounded-index"],
+    "e2e/hostile/huge_numbers.case": ["rounded-index"],
+    "e2e/repeated/grid_names_read_from_values.case": ["brace-too-few", "rounded-index"],
+    "e2e/repeated/names_of_other_shapes.case": ["rounded-index"],
+    "e2e/repeated/negative_index_subscripts.case": ["rounded-index"],
+    "e2e/writer/relations.case": ["replaced-operator"],
+}
+
+
+def checker_words(words):
+    """The checker's arguments for a tarnflux command line: its flags that
+    the checker shares, and the model when one is named."""
+    flags = [w for w in words if w == "-q"]
+    files = [w for w in words if not w.startswith("-")]
+    return flags + files[:1]
+
+
+def run(binary, files, args, stdin):
+    with tempfile.TemporaryDirectory() as folder:
+        for name, data in files.items():
+            path = os.path.join(folder, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        proc = subprocess.run([os.path.abspath(binary), "--format=json"] + args, cwd=folder,
+                              input=stdin, capture_output=True, timeout=120)
+    # Prompts and listings share standard output; a prompt has no line end.
+    lines = proc.stdout.decode(errors="replace").splitlines()
+    codes = sorted({json.loads(line[line.index('{"file": '):])["code"]
+                    for line in lines if '{"file": ' in line})
+    return proc.returncode, codes, proc.stdout.decode(errors="replace")
+
+
+def models(root):
+    """(key, files, checker arguments, standard input) of every model."""
+    examples = os.path.join(root, "examples")
+    shipped = {os.path.basename(p): open(p, "rb").read()
+               for p in glob.glob(os.path.join(examples, "*"))
+               if os.path.isfile(p) and not p.endswith(".lp")}
+    for model in sorted(glob.glob(os.path.join(examples, "*.ixm"))):
+        name = os.path.basename(model)
+        stem = name[:-4]
+        command = None
+        with open(model, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("#  ") and line[1:].strip().startswith("tarnflux "):
+                    command = line[1:].strip()
+                    break
+        words = shlex.split(command)[1:] if command else [name]
+        stdin = shipped.get(stem + ".stdin", b"")
+        if "<" in words:
+            stdin = shipped[words[words.index("<") + 1]]
+            words = words[:words.index("<")]
+        yield f"examples/{name}", shipped, checker_words(words), stdin
+    for document in ("README.md", "docs/language.md", "docs/tarnflux.1"):
+        for line, options, blocks in check_docs.parse(os.path.join(root, document)):
+            if options.get("status", "0") != "0":
+                continue
+            files, stdin, command, model = {}, b"", None, None
+            for _, role, words, text in blocks:
+                flags = [w for w in words if w in ("noeol", "escaped")]
+                names = [w for w in words if w not in flags]
+                data = check_docs.decode(text, flags)
+                if role == "ixm":
+                    model = names[0] if names else "model.ixm"
+                    files[model] = data
+                elif role == "data":
+                    files[names[0]] = data
+                elif role == "stdin":
+                    stdin = data
+                elif role == "sh":
+                    command = text.strip()
+            if model is None and command is None:
+                continue
+            words = shlex.split((command or "tarnflux " + model).removeprefix("$ "))[1:]
+            if len(words) >= 2 and words[-2] == "<":
+                stdin = files[words[-1]]
+                words = words[:-2]
+            yield f"{document}:{line}", files, checker_words(words), stdin
+    for path in sorted(glob.glob(os.path.join(root, "tests/e2e/cases/**/*.case"), recursive=True)):
+        case = run_case.parse(path)
+        if case["status"] != 0 or case["links"] or case["argv0"] != "tarnflux":
+            continue
+        args = case["args"]
+        if any(a in ("-?", "--help", "-v") for a in args):
+            continue
+        key = os.path.relpath(path, os.path.join(root, "tests/e2e/cases"))
+        yield f"e2e/{key}", case["files"], checker_words(args), case["stdin"]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("root")
+    options = parser.parse_args()
+    faults = 0
+    seen = set()
+    for key, files, args, stdin in models(options.root):
+        seen.add(key)
+        status, codes, report = run(options.bin, files, args, stdin)
+        want = sorted(EXPECTED.get(key, []))
+        if options.list:
+            if codes or status != 0:
+                print(f"{key}: status {status} {codes}\n{report}")
+            continue
+        if status != (1 if want else 0) or codes != want:
+            print(f"{key}: status {status}, codes {codes}; expected {want}\n{report}")
+            faults += 1
+    for key in EXPECTED:
+        if key not in seen:
+            print(f"{key}: listed in EXPECTED but no such model")
+            faults += 1
+    print(f"{len(seen)} models, {faults} faults")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
