@@ -164,6 +164,7 @@ void Checker::expression_end(const char* at, double result) {
   double usual = r.add_op == '+' ? r.total + r.term : r.total - r.term;
   double scale = std::max({1.0, std::fabs(usual), std::fabs(result)});
   if (std::fabs(usual - result) <= 1e-9 * scale) return;
+  while (is_blank(*at)) ++at;
   add_at(Code::kDivisionChain, at,
          format("this run of '*' and '/' is grouped from its second number on: its value is %s, "
                 "not %s as read from left to right; put the first part in parentheses, as in "
@@ -273,10 +274,7 @@ void Checker::item_written(const char* at, ItemKind kind, std::string_view text,
   }
 }
 
-void Checker::operator_read(const char* at) {
-  last_place_ = at;
-  last_operator_ = at;
-}
+void Checker::operator_read(const char* at) { last_operator_ = at; }
 
 void Checker::operator_replaced(char was, char by) {
   if (!is_relation(was) || !is_relation(by) || was == by) return;

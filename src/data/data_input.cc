@@ -20,9 +20,12 @@ bool read_data_value(DataState& ctx, LineFile& source, double& value) {
     if (text != nullptr) {
       while (*text != '\0' && kBlanks.contains(*text)) ++text;
       if (*text == '\0' || *text == '#' || *text == ';') continue;
-      if (const char* end; scan_number(text, value, &end)) {
-        if (ctx.observer != nullptr)
+      if (ctx.observer != nullptr) [[unlikely]] {
+        if (const char* end; scan_number(text, value, end)) {
           ctx.observer->data_value(display_name(&source), source.line_counter, line.data(), end);
+          return true;
+        }
+      } else if (scan_number(text, value)) {
         return true;
       }
     }
@@ -61,7 +64,7 @@ bool prompt_value(DataState& ctx, std::string_view name, double& value) {
     ctx.stdout_sink.flush();  // a person at a terminal sees the question
     Read got = read_reply(ctx, reply);
     if (got == Read::kError) return false;
-    if (const char* end; got == Read::kLine && scan_number(reply.c_str(), value, &end)) {
+    if (const char* end; got == Read::kLine && scan_number(reply.c_str(), value, end)) {
       if (ctx.observer != nullptr) ctx.observer->data_value({}, 0, reply.c_str(), end);
       return true;
     }
