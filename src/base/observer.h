@@ -73,6 +73,10 @@ struct Observer {
   virtual void data_value(std::string_view /*file*/, long /*line*/, const char* /*text*/,
                           const char* /*end*/) {}
 
+  // Data input: the data file `file` holds values from line `line` on that
+  // nothing read.
+  virtual void data_left(std::string_view /*file*/, long /*line*/) {}
+
   // The model phase: a statement of an objective or constraint section is
   // to be expanded.
   virtual void statement_begin(int /*section*/) {}

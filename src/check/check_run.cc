@@ -5,6 +5,7 @@
 #include "base/diagnostics.h"
 #include "check/checker.h"
 #include "check/report.h"
+#include "data/data_input.h"
 #include "driver/context.h"
 #include "driver/driver.h"
 
@@ -93,6 +94,7 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
     if (options->quiet) driver_args.push_back("-q");
     if (options->model) driver_args.push_back(*options->model);
     translated = tarnflux_main(ctx, driver_args);
+    if (translated == 0) note_unread_values(ctx);
     ctx.observer = nullptr;
     findings = checker.findings();
   }

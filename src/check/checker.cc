@@ -355,4 +355,11 @@ void Checker::data_value(std::string_view file, long line, const char* text, con
              value.c_str(), rest.c_str()));
 }
 
+void Checker::data_left(std::string_view file, long line) {
+  Place place{file == "(null)" ? std::string("<stdin>") : std::string(file), line, 0};
+  add(Code::kDataLeft, place,
+      "the values from this line on are never read: the model declares fewer entries than the "
+      "file holds, or a line too many shifts every later value");
+}
+
 }  // namespace tarnflux

@@ -21,6 +21,7 @@ enum class Code {
   kBraceTooFew,
   kBraceTooMany,
   kDataExtraText,
+  kDataLeft,
 };
 
 struct CodeInfo {
@@ -63,6 +64,8 @@ inline constexpr CodeInfo kCodes[] = {
     {Code::kDataExtraText, "data-extra-text",
      "a data line or reply is read up to the end of its number; the rest is passed over",
      "write one plain number a line"},
+    {Code::kDataLeft, "data-left", "values left in a data file at the end are never read",
+     "give the file as many values as the model reads"},
 };
 
 const CodeInfo& code_info(Code code);

@@ -35,6 +35,8 @@ EXPECTED = {
     "docs/language.md:1886": ["division-chain"],
     # Cases that pin the translation of a pitfall.
     "e2e/data/file_line_forms.case": ["data-extra-text"],
+    "e2e/data/file_named_again.case": ["data-left"],
+    "e2e/data/input_alone_then_names.case": ["data-left"],
     "e2e/data/prompt_long_reply.case": ["data-extra-text"],
     "e2e/expander/brackets_matched_again.case": ["rounded-condition"],
     "e2e/expander/if_conditions.case": ["rounded-condition"],

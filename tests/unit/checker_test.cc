@@ -178,6 +178,20 @@ TEST(Checker, DataLinesWithTextAfterTheirNumber) {
       << c.out;
 }
 
+TEST(Checker, ValuesLeftInADataFile) {
+  DataFile data("1\n2\n\n# the last one\n3\n");
+  std::string model = "input: " + data.path() + "\nconst: v[1:2]\nvar: x\nmax: v[1] x;\n";
+  Checked c = check(model);
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.out, data.path() +
+                       ":5: warning: the values from this line on are never read: the model "
+                       "declares fewer entries than the file holds, or a line too many shifts "
+                       "every later value [data-left]\n");
+  // Every value read, and comments after them: nothing left.
+  model = "input: " + data.path() + "\nconst: v[1:3]\nvar: x\nmax: v[1] x;\n";
+  EXPECT_EQ(check(model).status, 0);
+}
+
 TEST(Checker, TheModelThatDoesNotTranslateEndsWithStatusTwo) {
   Checked c = check("const: low = -5\nvar: x\nmax: x;\n");
   EXPECT_EQ(c.status, 2);
