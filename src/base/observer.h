@@ -49,10 +49,17 @@ struct Observer {
   virtual void construct_begin(const char* /*at*/, std::string_view /*keyword*/, char /*sign*/,
                                bool /*factor*/) {}
   virtual void construct_end(const char* /*at*/) {}
-  // An item goes to the term writer; `bare` when nothing (no operator, no
-  // number) stands between it and what was written last.
+  // An item goes to the term writer; `before` is what waits between it and
+  // what was written last: an operator, 'n' for a number, 0 for nothing.
   virtual void item_written(const char* /*at*/, ItemKind, std::string_view /*text*/,
-                            bool /*bare*/) {}
+                            char /*before*/) {}
+  // A name that is no constant, no index and no declared variable goes to
+  // the term writer as a variable: `base` with `subscripts` subscripts,
+  // `flat` in full. The item_written of it follows.
+  virtual void undeclared_variable(std::string_view /*base*/, size_t /*subscripts*/,
+                                   std::string_view /*flat*/) {}
+  // `int` goes to the term writer; `at` is just past the keyword.
+  virtual void int_written(const char* /*at*/) {}
   // An operator of the statement read at `at`.
   virtual void operator_read(const char* /*at*/) {}
 
@@ -80,6 +87,9 @@ struct Observer {
   // The model phase: a statement of an objective or constraint section is
   // to be expanded.
   virtual void statement_begin(int /*section*/) {}
+  // Either phase: the statement with text from `at` in `section` is passed
+  // over (a declaration after the objective, a constraint before it).
+  virtual void statement_passed(const char* /*at*/, int /*section*/) {}
 };
 
 }  // namespace tarnflux

@@ -95,6 +95,7 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
     if (options->model) driver_args.push_back(*options->model);
     translated = tarnflux_main(ctx, driver_args);
     if (translated == 0) note_unread_values(ctx);
+    checker.finish();
     ctx.observer = nullptr;
     findings = checker.findings();
   }

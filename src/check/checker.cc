@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "base/numbers.h"
-#include "base/session.h"
+#include "input/statement_scanner.h"
+#include "tables/model_tables.h"
 
 namespace tarnflux {
 
@@ -70,14 +71,63 @@ std::vector<Code> ignored_codes(const char* text) {
   return codes;
 }
 
+// The stem of a flat name and the number of "_N" suffixes it ends in.
+std::string_view flat_stem(std::string_view flat, size_t& subscripts) {
+  subscripts = 0;
+  for (;;) {
+    size_t end = flat.size();
+    size_t p = end;
+    while (p > 0 && is_digit(flat[p - 1])) --p;
+    if (p == end) return flat;
+    if (p > 0 && flat[p - 1] == '-') --p;
+    if (p < 2 || flat[p - 1] != '_') return flat;
+    flat = flat.substr(0, p - 1);
+    ++subscripts;
+  }
+}
+
+// True when `a` becomes `b` by one insertion, deletion, change or swap of
+// neighbours; a change counts only in names of four characters or more,
+// and a letter more in a name of one letter only when it doubles it, as
+// short names differ in one letter by nature (x and y, w and wq).
+bool one_edit_apart(std::string_view a, std::string_view b) {
+  if (a == b) return false;
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  size_t i = 0;
+  while (i < a.size() && a[i] == b[i]) ++i;
+  if (a.size() < b.size()) {
+    // A letter more: in names of two letters only a doubled one (xx for x).
+    bool doubled = (i > 0 && b[i] == b[i - 1]) || (i + 1 < b.size() && b[i] == b[i + 1]);
+    return (a.size() >= 2 || doubled) && a.substr(i) == b.substr(i + 1);
+  }
+  if (a.substr(i + 1) == b.substr(i + 1)) return a.size() >= 4;
+  return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
+         a.substr(i + 2) == b.substr(i + 2);
+}
+
+// Words that other modelling languages or lp formats open a section with.
+constexpr std::string_view kLookAlikes[] = {
+    "vars:",        "variables:",  "variable:", "param",    "param:",     "params:",   "parameter:",
+    "parameters:",  "set",         "set:",      "sets:",    "maximize:",  "maximise:", "minimize:",
+    "minimise:",    "maximize",    "minimise",  "minimize", "maximise",   "max",       "min",
+    "subject",      "st",          "st.",       "st:",      "s.t:",       "s.t",       "such",
+    "constraints:", "constraint:", "indices:",  "indexes:", "int:",       "integer:",  "bin:",
+    "binary:",      "free:",       "sec:",      "sin:",     "objective:", "obj:"};
+
+// Section words of lp formats that tarnflux does not know.
+constexpr std::string_view kSectionWords[] = {"bin",    "free",    "sec",    "sin", "integer",
+                                              "binary", "general", "Int",    "INT", "Integer",
+                                              "Bin",    "Free",    "BINARY", "SEC", "SIN"};
+
 }  // namespace
 
-Checker::Checker(const Session& session, std::string model_file)
-    : session_(session), model_file_(std::move(model_file)) {}
+Checker::Checker(const ModelTables& model, std::string model_file)
+    : model_(model), model_file_(std::move(model_file)) {}
 
 Checker::Place Checker::place_of(const char* at) const {
-  Place place{model_file_, session_.model_line != nullptr ? *session_.model_line : 0, 0};
-  const std::string& buffer = session_.line_buffer;
+  Place place{model_file_, model_.model_line != nullptr ? *model_.model_line : 0, 0};
+  const std::string& buffer = model_.line_buffer;
   if (at == nullptr || at < buffer.data() || at > buffer.data() + buffer.size() || lines_.empty())
     return place;
   auto offset = static_cast<size_t>(at - buffer.data());
@@ -108,8 +158,39 @@ void Checker::line_begins(size_t offset, long line) {
   lines_.emplace_back(offset, line);
 }
 
-void Checker::statement_read(const char* text, bool, int) {
+void Checker::statement_read(const char* text, bool has_keyword, int) {
+  end_statement();
   ignored_ = ignored_codes(text);
+  if (const char* assign = strstr(text, ":="); assign != nullptr) {
+    const char* comment = strchr(text, '#');
+    if (comment == nullptr || assign < comment)
+      add_at(Code::kKeywordLookAlike, assign, "':=' is no operator of the language; write '='");
+  }
+  if (!has_keyword) {
+    const char* end = text;
+    while (*end != '\0' && !is_blank(*end) && *end != ';' && *end != '#') ++end;
+    std::string word(text, end);
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    bool glued = false;
+    bool cased = false;
+    for (const Keyword& k : kSectionKeywords) {
+      if (word.size() > k.text.size() && word.compare(0, k.text.size(), k.text) == 0) glued = true;
+      if (lower == k.text) cased = true;
+    }
+    if (glued) {
+      add_at(Code::kKeywordGlued, text,
+             format("'%s' is no keyword, as a keyword needs a blank after it; the statement "
+                    "belongs to the section before it",
+                    word.c_str()));
+    } else if (cased || std::find(std::begin(kLookAlikes), std::end(kLookAlikes), word) !=
+                            std::end(kLookAlikes)) {
+      add_at(Code::kKeywordLookAlike, text,
+             format("'%s' is no keyword, and the statement belongs to the section before it; "
+                    "the keywords are const: index: var: max: min: s.t. input:",
+                    word.c_str()));
+    }
+  }
   readings_.clear();
   constructs_.clear();
   brace_first_ = nullptr;
@@ -119,9 +200,50 @@ void Checker::statement_read(const char* text, bool, int) {
   last_operator_ = nullptr;
 }
 
-void Checker::statement_begin(int) {
+void Checker::statement_begin(int section) {
   last_was_name_ = false;
   constructs_.clear();
+  section_ = section;
+  ++statement_;
+  relation_seen_ = false;
+  row_ = Row{};
+  if (section == kMaximise || section == kMinimise) {
+    if (++objectives_ == 2) {
+      add_at(Code::kObjectiveSplit, model_.line_buffer.data(),
+             "a second objective statement: each statement of max: or min: is an objective of "
+             "its own, and lp_solve refuses a model with two; join the lines of one objective "
+             "with '\\'");
+    }
+  }
+}
+
+void Checker::end_statement() {
+  if (section_ == kConstraints && row_.relation && row_.names == 1 && !row_.label &&
+      row_.negative) {
+    add(Code::kRowIsBound, row_.first,
+        "a row of one variable without a label, with a negative right side: lp_solve takes it "
+        "as the variable's bound, which lets the variable go below 0; give the row a label "
+        "(name: x >= 0-5) if it is meant as a constraint");
+  }
+  row_ = Row{};
+  section_ = 0;
+}
+
+void Checker::finish() { end_statement(); }
+
+void Checker::statement_passed(const char* at, int section) {
+  const char* what =
+      section == kConstants || section == kVariables || section == kIndexes
+          ? "a declaration after the objective is passed over, and the names it "
+            "declares are variables of the rows; declare everything before max: "
+            "or min:"
+      : section == kConstraints ? "a constraint before the objective is passed over; write the "
+                                  "constraints after max: or min:"
+      : section == kDataSource  ? "input: after the objective is passed over; name the data source "
+                                  "before max: or min:"
+                                : "a statement before any keyword is passed over";
+  while (is_blank(*at)) ++at;
+  add_at(Code::kPassedOver, at, what);
 }
 
 void Checker::expression_begin(const char* at) { readings_.push_back(Reading{at}); }
@@ -254,12 +376,44 @@ void Checker::construct_end(const char* at) {
   }
 }
 
-void Checker::item_written(const char* at, ItemKind kind, std::string_view text, bool bare) {
+void Checker::item_written(const char* at, ItemKind kind, std::string_view text, char before) {
   last_place_ = at;
+  if (undeclared_) {
+    undeclared_ = false;
+    explain_undeclared(at);
+  }
+  bool bare = before == 0;
+  if (kind == ItemKind::kNumber && (before == '*' || before == '/') && last_was_name_ &&
+      section_ != 0 && last_text_ != "") {
+    add_at(Code::kCoefficientAfter, at,
+           format("a coefficient after its variable ('%s%c...'): lp_solve refuses it; write the "
+                  "number first, as in 3 x",
+                  last_text_.c_str(), before));
+  }
+  if (section_ == kConstraints) {
+    if (kind == ItemKind::kName) {
+      if (row_.names == 0 && !text.empty() && text.back() == ':') {
+        row_.label = true;
+      } else {
+        if (row_.names == 0) row_.first = place_of(at);
+        ++row_.names;
+      }
+    } else if (row_.relation && row_.minus_after_relation) {
+      row_.negative = true;
+    }
+  }
   // A name ending in ':', or a ':' after it, makes a label.
   bool label =
       (!last_text_.empty() && last_text_.back() == ':') || (!text.empty() && text.front() == ':');
-  if (bare && last_was_name_ && !label && !last_text_.empty()) {
+  bool section_word = std::find(std::begin(kSectionWords), std::end(kSectionWords), last_text_) !=
+                      std::end(kSectionWords);
+  if (bare && last_was_name_ && !label && section_word) {
+    add_at(Code::kSectionWord, at,
+           format("'%s' is no keyword of the language and is glued to the name after it; "
+                  "declare integer variables with int, and binary ones with int and the rows "
+                  "0 <= x and x <= 1 (labelled)",
+                  last_text_.c_str()));
+  } else if (bare && last_was_name_ && !label && !last_text_.empty()) {
     std::string item = text.empty() ? std::string("the value")
                                     : format("'%.*s'", static_cast<int>(text.size()), text.data());
     add_at(Code::kGluedItems, at,
@@ -274,7 +428,93 @@ void Checker::item_written(const char* at, ItemKind kind, std::string_view text,
   }
 }
 
-void Checker::operator_read(const char* at) { last_operator_ = at; }
+void Checker::operator_read(const char* at) {
+  last_operator_ = at;
+  char c = *at;
+  bool relation = c == '<' || c == '>' || c == '=';
+  if (section_ == kConstraints) {
+    if (relation) {
+      row_.relation = true;
+    } else if (row_.relation) {
+      row_.minus_after_relation = c == '-';
+    }
+  }
+  if (!relation || relation_seen_) return;
+  relation_seen_ = true;
+  if (section_ == kMaximise || section_ == kMinimise) {
+    add_at(Code::kRelationInObjective, at,
+           "a relation in an objective statement, which lp_solve refuses; the constraints "
+           "need s.t. before them");
+  } else if (section_ == kConstraints && int_statement_ > 0 && int_statement_ < statement_ &&
+             !int_reported_) {
+    int_reported_ = true;
+    add_at(Code::kIntBeforeRows, at,
+           "a constraint after an int statement, which lp_solve refuses; put every int "
+           "statement after the last constraint");
+  }
+}
+
+void Checker::int_written(const char*) { int_statement_ = statement_; }
+
+void Checker::undeclared_variable(std::string_view base, size_t subscripts, std::string_view flat) {
+  undeclared_ = true;
+  undeclared_base_.assign(base);
+  undeclared_subscripts_ = subscripts;
+  undeclared_flat_.assign(flat);
+}
+
+void Checker::gather_stems() {
+  stems_gathered_ = true;
+  for (const SymbolTable* table : {&model_.constants, &model_.variables}) {
+    bool constants = table == &model_.constants;
+    for (size_t i = 0; i < table->count; ++i) {
+      size_t subscripts;
+      std::string_view stem = flat_stem(table->at(i).name, subscripts);
+      if (stem.empty()) continue;
+      auto known = stems_.find(stem);
+      if (known == stems_.end()) {
+        stems_.emplace(std::string(stem), std::make_pair(subscripts, constants));
+      } else if (constants) {
+        known->second = {subscripts, true};  // a constant wins over a variable of its name
+      }
+    }
+  }
+}
+
+void Checker::explain_undeclared(const char* at) {
+  std::string_view base = undeclared_base_;
+  if (base.empty() || base.back() == ':') return;  // a label
+  if (!stems_gathered_) gather_stems();
+  size_t subscripts = undeclared_subscripts_;
+  std::string_view stem = base;
+  if (subscripts == 0) stem = flat_stem(base, subscripts);
+  const char* flat = undeclared_flat_.c_str();
+  if (auto known = stems_.find(stem); known != stems_.end()) {
+    const char* kind = known->second.second ? "constant" : "variable";
+    std::string name(stem);
+    if (subscripts == 0 && known->second.first > 0) {
+      add_at(Code::kMissingSubscripts, at,
+             format("'%s' is written as a variable: the %s %s has %zu subscript%s, and the name "
+                    "without them is none of its entries; give its subscripts",
+                    flat, kind, name.c_str(), known->second.first,
+                    known->second.first == 1 ? "" : "s"));
+    } else if (known->second.first > 0) {
+      add_at(Code::kMissingEntry, at,
+             format("'%s' is written as a variable: the %s %s has no such entry; keep the "
+                    "subscripts within its ranges",
+                    flat, kind, name.c_str()));
+    }
+    return;
+  }
+  for (const auto& [declared, shape] : stems_) {
+    if (!one_edit_apart(declared, stem)) continue;
+    add_at(Code::kNearName, at,
+           format("'%s' is written as a new variable, one letter away from the declared %s %s; "
+                  "write the declared name",
+                  flat, shape.second ? "constant" : "variable", declared.c_str()));
+    return;
+  }
+}
 
 void Checker::operator_replaced(char was, char by) {
   if (!is_relation(was) || !is_relation(by) || was == by) return;
@@ -287,6 +527,7 @@ void Checker::operator_replaced(char was, char by) {
 }
 
 void Checker::number_written(double value) {
+  if (section_ == kConstraints && row_.relation && value < 0) row_.negative = true;
   char text[kFixedBufferSize];
   size_t n = format_fixed(value, text);
   text[n] = '\0';

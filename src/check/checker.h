@@ -14,7 +14,7 @@
 
 namespace tarnflux {
 
-struct Session;
+struct ModelTables;
 
 struct Finding {
   Code code;
@@ -28,9 +28,12 @@ struct Finding {
 
 class Checker : public Observer {
  public:
-  // Listens to the translation of `session`, whose model input is named
+  // Listens to the translation of `model`, whose model input is named
   // `model_file` in the findings.
-  Checker(const Session& session, std::string model_file);
+  Checker(const ModelTables& model, std::string model_file);
+
+  // What can be told only once the translation has ended.
+  void finish();
 
   // The findings in the order first met.
   const std::vector<Finding>& findings() const { return findings_; }
@@ -46,7 +49,11 @@ class Checker : public Observer {
   void name_without_value(const char* at, std::string_view name) override;
   void construct_begin(const char* at, std::string_view keyword, char sign, bool factor) override;
   void construct_end(const char* at) override;
-  void item_written(const char* at, ItemKind kind, std::string_view text, bool bare) override;
+  void item_written(const char* at, ItemKind kind, std::string_view text, char before) override;
+  void undeclared_variable(std::string_view base, size_t subscripts,
+                           std::string_view flat) override;
+  void int_written(const char* at) override;
+  void statement_passed(const char* at, int section) override;
   void operator_read(const char* at) override;
   void operator_replaced(char was, char by) override;
   void number_written(double value) override;
@@ -93,7 +100,22 @@ class Checker : public Observer {
     long names = 0;
   };
 
-  const Session& session_;
+  // What a row of the constraints held, to tell a bound from a row.
+  struct Row {
+    Place first;  // of the first name
+    long names = 0;
+    bool label = false;
+    bool relation = false;
+    bool minus_after_relation = false;
+    bool negative = false;  // its right side
+  };
+  void end_statement();
+  // The declared stems of subscripted names and their subscript counts,
+  // gathered the first time a name is undeclared.
+  void gather_stems();
+  void explain_undeclared(const char* at);
+
+  const ModelTables& model_;
   std::string model_file_;
   std::vector<std::pair<size_t, long>> lines_;  // where each physical line begins
   std::vector<Code> ignored_;                   // by the statement's comment
@@ -105,6 +127,19 @@ class Checker : public Observer {
   const char* last_operator_ = nullptr;
   const char* brace_first_ = nullptr;
   std::map<const char*, long> brace_repeats_;
+  int section_ = 0;         // of the statement being expanded; 0 outside the model phase
+  long statement_ = 0;      // statements expanded
+  long objectives_ = 0;     // of them in max: and min:
+  long int_statement_ = 0;  // the last statement that wrote `int`
+  bool int_reported_ = false;
+  bool relation_seen_ = false;  // in the statement
+  Row row_;
+  std::string undeclared_base_;  // the undeclared name whose item comes next
+  std::string undeclared_flat_;
+  size_t undeclared_subscripts_ = 0;
+  bool undeclared_ = false;
+  bool stems_gathered_ = false;
+  std::map<std::string, std::pair<size_t, bool>, std::less<>> stems_;  // subscripts, a constant
   std::vector<Finding> findings_;
   std::map<std::tuple<Code, std::string, long, long>, size_t> found_;
 };

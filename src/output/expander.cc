@@ -141,7 +141,11 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
         if (site.direct && ctx.name_cache.has_values) {
           flat = direct_flat_name(ctx.name_cache, site, scratch.text());
         }
-        if (!ctx.quiet && !lookup_variable(ctx, site, flat)) {
+        bool undeclared =
+            (!ctx.quiet || ctx.observer != nullptr) && !lookup_variable(ctx, site, flat);
+        if (undeclared && ctx.observer != nullptr)
+          ctx.observer->undeclared_variable(site.base, site.part_count, flat);
+        if (undeclared && !ctx.quiet) {
           report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
         }
         if (!write_text(ctx.writer, flat)) return false;
@@ -165,21 +169,25 @@ void note_construct(const OutputState& ctx, Observer& observer, const char* at,
   observer.construct_begin(at, keyword, op == '-' || op == '*' || op == '/' ? op : 0, factor);
 }
 
-// True when nothing waits to be written before the next item: it is
+// What waits to be written before the next item: the operator queued or
+// held last, 'n' for a number, or 0 for nothing, so that the item is
 // joined to what was written last.
-bool nothing_between(const OutputState& ctx) {
+char waiting_before(const OutputState& ctx) {
   const TermWriter& w = ctx.writer;
-  return ctx.expander.queued.empty() && w.pending_op == 0 && !w.has_number && !w.has_deferred;
+  if (!ctx.expander.queued.empty()) return ctx.expander.queued.back();
+  if (w.has_deferred) return w.deferred_op;
+  if (w.has_number) return 'n';
+  return w.pending_op;
 }
 
 // write_site for the observer, told what the item was and what stood
 // before it.
 [[gnu::noinline]] bool write_observed(OutputState& ctx, NameSite& site, const char* at,
                                       std::string_view flat) {
-  bool bare = nothing_between(ctx);
+  char before = waiting_before(ctx);
   if (!write_site(ctx, site, flat)) return false;
   ctx.observer->item_written(at, ctx.writer.has_number ? ItemKind::kNumber : ItemKind::kName, flat,
-                             bare);
+                             before);
   return true;
 }
 
@@ -368,9 +376,9 @@ bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
   }
   cursor = close + 1;
   if (ctx.observer == nullptr) return put_value(ctx, value, written);
-  bool bare = nothing_between(ctx);
+  char before = waiting_before(ctx);
   if (!put_value(ctx, value, written)) return false;
-  ctx.observer->item_written(open, ItemKind::kNumber, {}, bare);
+  ctx.observer->item_written(open, ItemKind::kNumber, {}, before);
   return true;
 }
 
@@ -521,6 +529,7 @@ bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, cons
     case BodyItem::Kind::kForAll: return expand_enumeration(ctx, cursor, start, ';', written);
     case BodyItem::Kind::kInt:
       written = true;
+      if (ctx.observer != nullptr) ctx.observer->int_written(cursor);
       return release_queued(ctx) && write_text(ctx.writer, "int") && put_operator(ctx.writer, ' ');
     default: assert(false); return false;
   }

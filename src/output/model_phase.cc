@@ -20,6 +20,8 @@ bool model_phase(OutputState& ctx, char* cursor, int section) {
       if (section == kMinimise && !write_objective_prefix(ctx.writer, "min: ")) return false;
       if (!expand_statement(ctx, cursor, written)) return false;
     }
+    if (!expands && ctx.observer != nullptr && !rest_is_empty(cursor))
+      ctx.observer->statement_passed(cursor, section);
     if (written && !put_operator(ctx.writer, ';')) return false;
     bool has_keyword;
     if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {

@@ -28,11 +28,18 @@ import run_case  # noqa: E402
 # Models that show a pitfall on purpose: the codes each must give.
 EXPECTED = {
     # The guide shows what the translation does with these.
-    "docs/language.md:623": ["rounded-index"],  # subscripts are rounded
-    "docs/language.md:1681": ["sign-before-sum"],
-    "docs/language.md:1726": ["rounded-condition"],
-    "docs/language.md:1867": ["lost-digits"],
-    "docs/language.md:1886": ["division-chain"],
+    "docs/language.md#sections/1": ["passed-over"],
+    "docs/language.md#constants-and-variables/1": ["near-name"],
+    "docs/language.md#subscripted-names/1": ["missing-entry", "rounded-index"],
+    "docs/language.md#a-sign-or-factor-before-a-sum/1": ["sign-before-sum"],
+    "docs/language.md#conditions-are-rounded/1": ["rounded-condition"],
+    "docs/language.md#coefficients-after-variables/1": ["coefficient-after"],
+    "docs/language.md#a-row-with-one-variable-is-a-bound/1": ["row-is-bound"],
+    "docs/language.md#int-statements-come-last/1": ["int-before-rows"],
+    "docs/language.md#six-decimals/1": ["lost-digits"],
+    "docs/language.md#the-grouping-of-a-leading-run-of--and-/1": ["division-chain"],
+    "docs/language.md#objectives-over-several-lines/1": ["objective-split"],
+    "docs/language.md#a-keyword-needs-a-blank-after-it/1": ["keyword-glued"],
     # Cases that pin the translation of a pitfall.
     "e2e/data/file_line_forms.case": ["data-extra-text"],
     "e2e/data/file_named_again.case": ["data-left"],
@@ -40,15 +47,26 @@ EXPECTED = {
     "e2e/data/prompt_long_reply.case": ["data-extra-text"],
     "e2e/expander/brackets_matched_again.case": ["rounded-condition"],
     "e2e/expander/if_conditions.case": ["rounded-condition"],
+    "e2e/expander/names_and_literals.case": ["int-before-rows", "missing-subscripts"],
+    "e2e/expander/quiet.case": ["relation-in-objective"],
+    "e2e/expander/worked_examples.case": ["int-before-rows", "missing-entry"],
     "e2e/grids/data_from_file_and_prompts.case": ["rounded-index"],
-    "e2e/grids/negative_and_extreme_ranges.case": ["rounded-index"],
-    "e2e/grids/negative_index_range_not_all_declared.case": ["rounded-index"],
-    "e2e/grids/ragged_rows.case": ["rounded-index"],
+    "e2e/grids/names_that_only_look_like_entries.case": ["missing-entry"],
+    "e2e/grids/negative_and_extreme_ranges.case": ["missing-entry", "rounded-index"],
+    "e2e/grids/negative_index_range_not_all_declared.case": ["missing-entry", "rounded-index"],
+    "e2e/grids/ragged_rows.case": ["missing-entry", "rounded-index"],
     "e2e/hostile/huge_numbers.case": ["rounded-index"],
-    "e2e/repeated/grid_names_read_from_values.case": ["brace-too-few", "rounded-index"],
+    "e2e/model/comment_after_keyword.case": ["objective-split"],
+    "e2e/model/objective_after_statement.case": ["objective-split"],
+    "e2e/model/sections.case": ["passed-over"],
+    "e2e/repeated/constant_grid_read_beyond_its_range.case": ["missing-entry"],
+    "e2e/repeated/grid_names_read_from_values.case": ["brace-too-few", "missing-entry", "rounded-index"],
     "e2e/repeated/names_of_other_shapes.case": ["rounded-index"],
     "e2e/repeated/negative_index_subscripts.case": ["rounded-index"],
-    "e2e/writer/relations.case": ["replaced-operator"],
+    "e2e/statements/comment_after_objective_keyword.case": ["passed-over"],
+    "e2e/writer/edge_cases.case": ["coefficient-after", "int-before-rows"],
+    "e2e/writer/relations.case": ["replaced-operator", "row-is-bound"],
+    "e2e/writer/worked_examples.case": ["coefficient-after"],
 }
 
 
@@ -76,6 +94,22 @@ def run(binary, files, args, stdin):
     return proc.returncode, codes, proc.stdout.decode(errors="replace")
 
 
+def heading_above(lines, line):
+    """The anchor of the last heading before line `line` (from 1), code
+    blocks passed over."""
+    heading, fence = "", None
+    for text in lines[:line - 1]:
+        opening = check_docs.FENCE.match(text)
+        if fence is not None:
+            if text.rstrip() == fence:
+                fence = None
+        elif opening:
+            fence = opening.group(1)
+        elif text.startswith("#"):
+            heading = check_docs.slug(text.lstrip("#").strip())
+    return heading
+
+
 def models(root):
     """(key, files, checker arguments, standard input) of every model."""
     examples = os.path.join(root, "examples")
@@ -98,7 +132,16 @@ def models(root):
             words = words[:words.index("<")]
         yield f"examples/{name}", shipped, checker_words(words), stdin
     for document in ("README.md", "docs/language.md", "docs/tarnflux.1"):
-        for line, options, blocks in check_docs.parse(os.path.join(root, document)):
+        path = os.path.join(root, document)
+        with open(path, encoding="utf-8") as f:
+            document_lines = f.read().split("\n")
+        seen_under = {}
+        for line, options, blocks in check_docs.parse(path):
+            # Named by the heading above it and its number there, which stay
+            # when the document grows elsewhere.
+            heading = heading_above(document_lines, line)
+            seen_under[heading] = seen_under.get(heading, 0) + 1
+            name = f"{document}#{heading}/{seen_under[heading]}"
             if options.get("status", "0") != "0":
                 continue
             files, stdin, command, model = {}, b"", None, None
@@ -121,7 +164,7 @@ def models(root):
             if len(words) >= 2 and words[-2] == "<":
                 stdin = files[words[-1]]
                 words = words[:-2]
-            yield f"{document}:{line}", files, checker_words(words), stdin
+            yield name, files, checker_words(words), stdin
     for path in sorted(glob.glob(os.path.join(root, "tests/e2e/cases/**/*.case"), recursive=True)):
         case = run_case.parse(path)
         if case["status"] != 0 or case["links"] or case["argv0"] != "tarnflux":

@@ -99,6 +99,31 @@ const Pitfall kPitfalls[] = {
      "index: i = 1:3\nconst: c[i] = {4, 12}\nvar: x\nmax: c[3] x;\n", "brace-too-few", 2, 19},
     {"four values for three entries",
      "index: i = 1:3\nconst: c[i] = {1, 2, 3, 4}\nvar: x\nmax: c[3] x;\n", "brace-too-many", 2, 25},
+    {"an entry that is not declared",
+     "index: i = 1:3\nconst: avail[i] = {1, 2, 3}\nvar: y\nmax: y;\ns.t.\ny <= 4 + avail[4];\n",
+     "missing-entry", 6, 10},
+    {"a constant without its subscripts",
+     "index: i = 1:3\nconst: profit[i] = {1, 2, 3}\nvar: y\nmax: y + profit;\n",
+     "missing-subscripts", 4, 10},
+    {"a doubled letter", "index: i = 1:3\nvar: x[i]\nmax: x[1] + xx[2];\n", "near-name", 3, 13},
+    {"two letters swapped", "index: i = 1:3\nvar: cost[i]\nmax: cost[1] + csot[2];\n", "near-name",
+     3, 16},
+    {"a declaration after the objective", "var: x\nmax: x;\nconst: late = 3\n", "passed-over", 3,
+     8},
+    {"a row before the objective", "var: x\ns.t.\nx <= 3;\nmax: x;\n", "passed-over", 3, 1},
+    {"vars:", "var: x\nvars: y\nmax: x;\n", "keyword-look-alike", 2, 1},
+    {"a capital keyword", "var: x\nMax: x;\nmin: x;\n", "keyword-look-alike", 2, 1},
+    {"':='", "const: n := 5\nvar: x\nmax: x;\n", "keyword-look-alike", 1, 10},
+    {"a keyword glued to its text", "var: x\nmax: x;\ns.t.\ns.t.x <= 3;\n", "keyword-glued", 4, 1},
+    {"a relation in the objective", "var: x\nmax: x <= 3;\n", "relation-in-objective", 2, 8},
+    {"an objective over two statements", "var: x\nvar: y\nmax: x\n  + y;\n", "objective-split", 4,
+     1},
+    {"a coefficient after its variable", "const: c = 4\nvar: x\nmax: x * c;\n", "coefficient-after",
+     3, 10},
+    {"a row after int", "var: x\nmax: x;\ns.t.\nint x;\nx <= 3;\n", "int-before-rows", 5, 3},
+    {"bin before a name", "var: x\nmax: x;\ns.t.\nx <= 3;\nbin x;\n", "section-word", 5, 5},
+    {"a bound below 0", "var: x\nvar: y\nmin: x + y;\ns.t.\nx + y >= 2;\ny >= -5;\n",
+     "row-is-bound", 6, 1},
 };
 
 // Place and code of every finding in a report of the gcc form.
@@ -151,6 +176,8 @@ TEST(Checker, CorrectNeighboursGiveNothing) {
       "var: x\nvar: y\nvar: c1:\nmax: 3 x + 2 y;\ns.t.\nc1: x + y <= 4;\nx <= 1e5;\n",
       "index: i = 1:4\nconst: f[i] = {1, 2*f[i-1]}\nconst: g[i] = {7}\nvar: x\nmax: f[4] g[4] x;\n",
       "index: i = 1:3\nconst: c[i] = {1, 2, 3}\nvar: x\nmax: c[3] x;\ns.t.\nx <= (1/3);\n",
+      "var: x\nvar: y\nvar: w\nvar: floor:\nmin: x + y + w;\ns.t.\nfloor: x >= 0-5;\n"
+      "x + y >= 0-5;\ny <= 4;\nForAll([i = 1:2]; int x);\n",
   };
   for (const char* model : kModels) {
     SCOPED_TRACE(model);
@@ -242,17 +269,17 @@ TEST(Checker, RepeatsAreFoldedWithTheirCount) {
 
 TEST(Checker, ACommentIgnoresTheCodesItNames) {
   const char* kModel =
-      "index: i = 1:3\nvar: x\nvar: y[i]\n"
+      "index: i = 1:3\nvar: x\nvar: z\nvar: y[i]\n"
       "max: x - Sum([i]; y[i]);  # check: ignore sign-before-sum\n"
       "s.t.\n"
-      "x - Sum([i]; y[i]) + x y <= 3; # check: ignore glued-items, sign-before-sum\n"
-      "x - Sum([i]; y[i]) + x y <= 3; # check: ignore glued-items\n";
+      "x - Sum([i]; y[i]) + x z <= 3; # check: ignore glued-items, sign-before-sum\n"
+      "x - Sum([i]; y[i]) + x z <= 3; # check: ignore glued-items\n";
   Checked c = check(kModel);
   EXPECT_EQ(c.status, 1);
   std::vector<Seen> seen = findings_in(c.out);
   ASSERT_EQ(seen.size(), 1u) << c.out;
   EXPECT_EQ(seen[0].code, "sign-before-sum");
-  EXPECT_EQ(seen[0].line, 7);
+  EXPECT_EQ(seen[0].line, 8);
 }
 
 }  // namespace
