@@ -20,7 +20,8 @@ constexpr const char* kUsage =
     "  -q              no undeclared-variable warnings of the translation\n"
     "  --format=gcc    FILE:LINE:COL: warning: MESSAGE [CODE] (the default)\n"
     "  --format=json   one JSON object a line\n"
-    "  --summary       end with a line of counts\n"
+    "  --summary       end with a line of counts: rows, columns, integer columns,\n"
+    "                  nonzero terms, and the constants' values by source\n"
     "The model is read from standard input when no file is named.\n"
     "Exit status: 0 nothing found, 1 findings, 2 the model does not translate.\n";
 
@@ -82,6 +83,7 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
   OutputSink discard(&nothing, 0);
   int translated;
   std::vector<Finding> findings;
+  Summary summary;
   {
     Context ctx(in, out, err, random_hash_seed());
     ctx.plain = true;  // every rule read from the text, where the checker listens
@@ -98,8 +100,10 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
     checker.finish();
     ctx.observer = nullptr;
     findings = checker.findings();
+    summary = checker.summary();
   }
   write_findings(out, findings, options->format, false);
+  if (options->summary && translated == 0) write_summary(out, summary, options->format);
   bool found = false;
   for (const Finding& f : findings) found = found || !f.note;
   if (translated != 0) {

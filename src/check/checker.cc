@@ -231,6 +231,20 @@ void Checker::end_statement() {
 
 void Checker::finish() { end_statement(); }
 
+Summary Checker::summary() const {
+  Summary s;
+  s.rows = rows_;
+  s.columns = static_cast<long>(columns_.size());
+  for (const std::string& name : integer_columns_) {
+    if (columns_.count(name) == 0) ++s.columns;
+  }
+  s.integer_columns = static_cast<long>(integer_columns_.size());
+  s.terms = terms_;
+  s.constants = static_cast<long>(model_.constants.count);
+  s.sources = sources_;
+  return s;
+}
+
 void Checker::statement_passed(const char* at, int section) {
   const char* what =
       section == kConstants || section == kVariables || section == kIndexes
@@ -421,6 +435,14 @@ void Checker::item_written(const char* at, ItemKind kind, std::string_view text,
                   "into one name; write an operator between them",
                   last_text_.c_str(), item.c_str()));
   }
+  if (kind == ItemKind::kName && section_ != 0 && !text.empty() && text.back() != ':') {
+    if (int_statement_ == statement_) {
+      integer_columns_.emplace(text);
+    } else {
+      ++terms_;
+      if (columns_.find(text) == columns_.end()) columns_.emplace(text);
+    }
+  }
   last_was_name_ = kind == ItemKind::kName;
   if (last_was_name_) last_text_.assign(text);
   if (kind == ItemKind::kName) {
@@ -434,6 +456,7 @@ void Checker::operator_read(const char* at) {
   bool relation = c == '<' || c == '>' || c == '=';
   if (section_ == kConstraints) {
     if (relation) {
+      ++rows_;
       row_.relation = true;
     } else if (row_.relation) {
       row_.minus_after_relation = c == '-';
@@ -574,6 +597,13 @@ void Checker::brace_values_left(const char* at) {
 }
 
 void Checker::data_value(std::string_view file, long line, const char* text, const char* end) {
+  std::string source = file.empty()       ? std::string("prompts")
+                       : file == "(null)" ? std::string("standard input")
+                                          : std::string(file);
+  auto known = std::find_if(sources_.begin(), sources_.end(),
+                            [&](const auto& s) { return s.first == source; });
+  if (known == sources_.end()) known = sources_.insert(sources_.end(), {source, 0});
+  ++known->second;
   const char* p = end;
   bool glued = *p != '\0' && !is_blank(*p) && *p != '#' && *p != ';';
   while (is_blank(*p)) ++p;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,17 @@
 namespace tarnflux {
 
 struct ModelTables;
+
+// What the lp model holds, counted as the translation writes it, and where
+// the constants got their values.
+struct Summary {
+  long rows = 0;
+  long columns = 0;
+  long integer_columns = 0;
+  long terms = 0;
+  long constants = 0;                                 // entries of the constants table
+  std::vector<std::pair<std::string, long>> sources;  // values read from each source, in order
+};
 
 struct Finding {
   Code code;
@@ -34,6 +46,9 @@ class Checker : public Observer {
 
   // What can be told only once the translation has ended.
   void finish();
+
+  // The counts of the run; complete after finish().
+  Summary summary() const;
 
   // The findings in the order first met.
   const std::vector<Finding>& findings() const { return findings_; }
@@ -140,6 +155,12 @@ class Checker : public Observer {
   bool undeclared_ = false;
   bool stems_gathered_ = false;
   std::map<std::string, std::pair<size_t, bool>, std::less<>> stems_;  // subscripts, a constant
+  // For the summary.
+  std::set<std::string, std::less<>> columns_;
+  std::set<std::string, std::less<>> integer_columns_;
+  long rows_ = 0;
+  long terms_ = 0;
+  std::vector<std::pair<std::string, long>> sources_;
   std::vector<Finding> findings_;
   std::map<std::tuple<Code, std::string, long, long>, size_t> found_;
 };

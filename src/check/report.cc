@@ -65,4 +65,31 @@ void write_findings(OutputSink& out, const std::vector<Finding>& findings, Repor
   }
 }
 
+void write_summary(OutputSink& out, const Summary& s, ReportFormat format) {
+  long read = 0;
+  for (const auto& source : s.sources) read += source.second;
+  if (format == ReportFormat::kGcc) {
+    out.printf(
+        "summary: %ld rows, %ld columns (%ld integer), %ld nonzero terms; constants: %ld "
+        "in the model",
+        s.rows, s.columns, s.integer_columns, s.terms, s.constants - read);
+    for (const auto& [source, count] : s.sources) {
+      out.printf(", %ld from ", count);
+      out.write(source);
+    }
+    out.write("\n");
+    return;
+  }
+  out.printf(
+      "{\"summary\": {\"rows\": %ld, \"columns\": %ld, \"integer_columns\": %ld, "
+      "\"terms\": %ld, \"constants\": {\"model\": %ld",
+      s.rows, s.columns, s.integer_columns, s.terms, s.constants - read);
+  for (const auto& [source, count] : s.sources) {
+    out.write(", ");
+    write_json_string(out, source);
+    out.printf(": %ld", count);
+  }
+  out.write("}}}\n");
+}
+
 }  // namespace tarnflux

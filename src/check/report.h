@@ -16,4 +16,7 @@ enum class ReportFormat { kGcc, kJson };
 void write_findings(OutputSink& out, const std::vector<Finding>& findings, ReportFormat format,
                     bool notes);
 
+// The line of counts that ends the report with --summary.
+void write_summary(OutputSink& out, const Summary& summary, ReportFormat format);
+
 }  // namespace tarnflux

@@ -267,6 +267,25 @@ TEST(Checker, RepeatsAreFoldedWithTheirCount) {
   EXPECT_EQ(std::count(c.out.begin(), c.out.end(), '\n'), 1);
 }
 
+TEST(Checker, SummaryCountsWhatTheLpModelHolds) {
+  DataFile data("2\n3\n");
+  std::string model = "input: " + data.path() +
+                      "\nindex: i = 1:2\nconst: c[i]\nconst: n = 4\nvar: x[i]\nvar: r:\n"
+                      "max: Sum([i]; c[i] x[i]);\ns.t.\nr: x[1] + x[2] <= n;\n"
+                      "ForAll([i]; x[i] <= 1);\nForAll([i]; int x[i]);\n";
+  Checked c = check(model, {"--summary"});
+  EXPECT_EQ(c.status, 0) << c.out << c.err;
+  EXPECT_EQ(c.out,
+            "summary: 3 rows, 2 columns (2 integer), 6 nonzero terms; constants: 1 in the "
+            "model, 2 from " +
+                data.path() + "\n");
+  c = check(model, {"--summary", "--format=json"});
+  EXPECT_EQ(c.out,
+            "{\"summary\": {\"rows\": 3, \"columns\": 2, \"integer_columns\": 2, "
+            "\"terms\": 6, \"constants\": {\"model\": 1, \"" +
+                data.path() + "\": 2}}}\n");
+}
+
 TEST(Checker, ACommentIgnoresTheCodesItNames) {
   const char* kModel =
       "index: i = 1:3\nvar: x\nvar: z\nvar: y[i]\n"
