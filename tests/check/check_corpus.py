@@ -40,6 +40,31 @@ EXPECTED = {
     "docs/language.md#the-grouping-of-a-leading-run-of--and-/1": ["division-chain"],
     "docs/language.md#objectives-over-several-lines/1": ["objective-split"],
     "docs/language.md#a-keyword-needs-a-blank-after-it/1": ["keyword-glued"],
+    # The page of checks shows each code on a model with its pitfall.
+    "docs/checks.md#sign-before-sum/1": ["sign-before-sum"],
+    "docs/checks.md#division-chain/1": ["division-chain"],
+    "docs/checks.md#number-cut/1": ["number-cut"],
+    "docs/checks.md#rounded-index/1": ["rounded-index"],
+    "docs/checks.md#rounded-condition/1": ["rounded-condition"],
+    "docs/checks.md#glued-items/1": ["glued-items"],
+    "docs/checks.md#replaced-operator/1": ["replaced-operator"],
+    "docs/checks.md#lost-digits/1": ["lost-digits"],
+    "docs/checks.md#brace-too-few/1": ["brace-too-few"],
+    "docs/checks.md#brace-too-many/1": ["brace-too-many"],
+    "docs/checks.md#missing-entry/1": ["missing-entry"],
+    "docs/checks.md#missing-subscripts/1": ["glued-items", "missing-subscripts"],
+    "docs/checks.md#near-name/1": ["near-name"],
+    "docs/checks.md#passed-over/1": ["passed-over"],
+    "docs/checks.md#keyword-look-alike/1": ["glued-items", "keyword-look-alike", "objective-split", "relation-in-objective"],
+    "docs/checks.md#keyword-glued/1": ["keyword-glued"],
+    "docs/checks.md#relation-in-objective/1": ["objective-split", "relation-in-objective"],
+    "docs/checks.md#objective-split/1": ["objective-split"],
+    "docs/checks.md#coefficient-after/1": ["coefficient-after"],
+    "docs/checks.md#int-before-rows/1": ["int-before-rows"],
+    "docs/checks.md#section-word/1": ["section-word"],
+    "docs/checks.md#row-is-bound/1": ["row-is-bound"],
+    "docs/checks.md#data-extra-text/1": ["data-extra-text"],
+    "docs/checks.md#data-left/1": ["data-left"],
     # Cases that pin the translation of a pitfall.
     "e2e/data/file_line_forms.case": ["data-extra-text"],
     "e2e/data/file_named_again.case": ["data-left"],
@@ -131,7 +156,7 @@ def models(root):
             stdin = shipped[words[words.index("<") + 1]]
             words = words[:words.index("<")]
         yield f"examples/{name}", shipped, checker_words(words), stdin
-    for document in ("README.md", "docs/language.md", "docs/tarnflux.1"):
+    for document in ("README.md", "docs/language.md", "docs/tarnflux.1", "docs/checks.md"):
         path = os.path.join(root, document)
         with open(path, encoding="utf-8") as f:
             document_lines = f.read().split("\n")

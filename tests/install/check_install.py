@@ -47,7 +47,8 @@ def main():
         guide = os.path.join(docdir, "language.md")
         expected = {os.path.join("bin", "tarnflux"), os.path.join("share", "man", "man1", "tarnflux.1"),
                     os.path.join("bin", "tarnflux-check"),
-                    os.path.join("share", "man", "man1", "tarnflux-check.1"), guide}
+                    os.path.join("share", "man", "man1", "tarnflux-check.1"), guide,
+                    os.path.join(docdir, "checks.md")}
         checker_page = os.path.join(prefix, "share", "man", "man1", "tarnflux-check.1")
         if os.path.exists(checker_page) and not filecmp.cmp(
                 os.path.join(source, "docs", "tarnflux-check.1"), checker_page, shallow=False):
