@@ -90,7 +90,8 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
     auto output = line_file_new(nullptr);
     output->out = &discard;
     set_model_output(ctx, std::move(output));
-    Checker checker(ctx, options->model ? *options->model : std::string("<stdin>"));
+    Checker checker(ctx, options->model ? *options->model : std::string("<stdin>"),
+                    options->summary);
     ctx.observer = &checker;
     std::vector<std::string> driver_args{"tarnflux"};
     if (options->quiet) driver_args.push_back("-q");

@@ -122,8 +122,8 @@ constexpr std::string_view kSectionWords[] = {"bin",    "free",    "sec",    "si
 
 }  // namespace
 
-Checker::Checker(const ModelTables& model, std::string model_file)
-    : model_(model), model_file_(std::move(model_file)) {}
+Checker::Checker(const ModelTables& model, std::string model_file, bool summarise)
+    : model_(model), model_file_(std::move(model_file)), summarise_(summarise) {}
 
 Checker::Place Checker::place_of(const char* at) const {
   Place place{model_file_, model_.model_line != nullptr ? *model_.model_line : 0, 0};
@@ -364,8 +364,8 @@ void Checker::name_without_value(const char* at, std::string_view name) {
 void Checker::construct_begin(const char* at, std::string_view keyword, char sign, bool factor) {
   bool inside_watched = std::any_of(constructs_.begin(), constructs_.end(),
                                     [](const Construct& c) { return c.watched; });
-  constructs_.push_back(
-      Construct{at, keyword, sign, factor, (sign != 0 || factor) && !inside_watched, 0});
+  constructs_.push_back(Construct{at, keyword, sign, factor,
+                                  (sign != 0 || factor) && !inside_watched, names_written_});
 }
 
 void Checker::construct_end(const char* at) {
@@ -373,20 +373,21 @@ void Checker::construct_end(const char* at) {
   if (constructs_.empty()) return;
   Construct c = constructs_.back();
   constructs_.pop_back();
-  if (!c.watched || c.names < 2) return;
+  long names = names_written_ - c.names_before;
+  if (!c.watched || names < 2) return;
   const char* keyword_at = c.at - c.keyword.size();
   std::string keyword(c.keyword);
   if (c.sign == '-') {
     add_at(Code::kSignBeforeSum, keyword_at,
            format("the '-' before %s reaches its first term only (%ld terms written); move the "
                   "sign inside the body, as in Sum([i]; -y[i])",
-                  keyword.c_str(), c.names));
+                  keyword.c_str(), names));
   } else {
     std::string what = c.sign != 0 ? format("the '%c'", c.sign) : std::string("the factor");
     add_at(Code::kSignBeforeSum, keyword_at,
            format("%s before %s multiplies its first term only (%ld terms written); move it "
                   "inside the body, as in Sum([i]; 2 y[i])",
-                  what.c_str(), keyword.c_str(), c.names));
+                  what.c_str(), keyword.c_str(), names));
   }
 }
 
@@ -396,16 +397,16 @@ void Checker::item_written(const char* at, ItemKind kind, std::string_view text,
     undeclared_ = false;
     explain_undeclared(at);
   }
-  bool bare = before == 0;
-  if (kind == ItemKind::kNumber && (before == '*' || before == '/') && last_was_name_ &&
-      section_ != 0 && last_text_ != "") {
+  bool name = kind == ItemKind::kName;
+  if (!name && (before == '*' || before == '/') && last_was_name_ && section_ != 0 &&
+      !last_text_.empty()) {
     add_at(Code::kCoefficientAfter, at,
            format("a coefficient after its variable ('%s%c...'): lp_solve refuses it; write the "
                   "number first, as in 3 x",
                   last_text_.c_str(), before));
   }
   if (section_ == kConstraints) {
-    if (kind == ItemKind::kName) {
+    if (name) {
       if (row_.names == 0 && !text.empty() && text.back() == ':') {
         row_.label = true;
       } else {
@@ -417,25 +418,26 @@ void Checker::item_written(const char* at, ItemKind kind, std::string_view text,
     }
   }
   // A name ending in ':', or a ':' after it, makes a label.
-  bool label =
-      (!last_text_.empty() && last_text_.back() == ':') || (!text.empty() && text.front() == ':');
-  bool section_word = std::find(std::begin(kSectionWords), std::end(kSectionWords), last_text_) !=
-                      std::end(kSectionWords);
-  if (bare && last_was_name_ && !label && section_word) {
-    add_at(Code::kSectionWord, at,
-           format("'%s' is no keyword of the language and is glued to the name after it; "
-                  "declare integer variables with int, and binary ones with int and the rows "
-                  "0 <= x and x <= 1 (labelled)",
-                  last_text_.c_str()));
-  } else if (bare && last_was_name_ && !label && !last_text_.empty()) {
-    std::string item = text.empty() ? std::string("the value")
-                                    : format("'%.*s'", static_cast<int>(text.size()), text.data());
-    add_at(Code::kGluedItems, at,
-           format("'%s' and %s stand side by side with no operator, and the lp model joins them "
-                  "into one name; write an operator between them",
-                  last_text_.c_str(), item.c_str()));
+  if (before == 0 && last_was_name_ && !last_text_.empty() && last_text_.back() != ':' &&
+      (text.empty() || text.front() != ':')) {
+    if (std::find(std::begin(kSectionWords), std::end(kSectionWords), last_text_) !=
+        std::end(kSectionWords)) {
+      add_at(Code::kSectionWord, at,
+             format("'%s' is no keyword of the language and is glued to the name after it; "
+                    "declare integer variables with int, and binary ones with int and the rows "
+                    "0 <= x and x <= 1 (labelled)",
+                    last_text_.c_str()));
+    } else {
+      std::string item = text.empty()
+                             ? std::string("the value")
+                             : format("'%.*s'", static_cast<int>(text.size()), text.data());
+      add_at(Code::kGluedItems, at,
+             format("'%s' and %s stand side by side with no operator, and the lp model joins "
+                    "them into one name; write an operator between them",
+                    last_text_.c_str(), item.c_str()));
+    }
   }
-  if (kind == ItemKind::kName && section_ != 0 && !text.empty() && text.back() != ':') {
+  if (summarise_ && name && section_ != 0 && !text.empty() && text.back() != ':') {
     if (int_statement_ == statement_) {
       integer_columns_.emplace(text);
     } else {
@@ -443,10 +445,10 @@ void Checker::item_written(const char* at, ItemKind kind, std::string_view text,
       if (columns_.find(text) == columns_.end()) columns_.emplace(text);
     }
   }
-  last_was_name_ = kind == ItemKind::kName;
-  if (last_was_name_) last_text_.assign(text);
-  if (kind == ItemKind::kName) {
-    for (Construct& c : constructs_) ++c.names;
+  last_was_name_ = name;
+  if (name) {
+    last_text_.assign(text);
+    ++names_written_;
   }
 }
 
@@ -551,6 +553,9 @@ void Checker::operator_replaced(char was, char by) {
 
 void Checker::number_written(double value) {
   if (section_ == kConstraints && row_.relation && value < 0) row_.negative = true;
+  // Six decimals lose at most 5e-7, less than a millionth of any value
+  // from one half up.
+  if (std::fabs(value) >= 0.5 || value == 0) return;
   char text[kFixedBufferSize];
   size_t n = format_fixed(value, text);
   text[n] = '\0';

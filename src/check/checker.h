@@ -41,8 +41,8 @@ struct Finding {
 class Checker : public Observer {
  public:
   // Listens to the translation of `model`, whose model input is named
-  // `model_file` in the findings.
-  Checker(const ModelTables& model, std::string model_file);
+  // `model_file` in the findings; counts for the summary when `summarise`.
+  Checker(const ModelTables& model, std::string model_file, bool summarise = false);
 
   // What can be told only once the translation has ended.
   void finish();
@@ -111,8 +111,8 @@ class Checker : public Observer {
     std::string_view keyword;
     char sign;
     bool factor;
-    bool watched;  // a sign or factor waits before it, and none before an enclosing one
-    long names = 0;
+    bool watched;       // a sign or factor waits before it, and none before an enclosing one
+    long names_before;  // names written before it
   };
 
   // What a row of the constraints held, to tell a bound from a row.
@@ -138,6 +138,7 @@ class Checker : public Observer {
   std::vector<Construct> constructs_;
   std::string last_text_;  // the item written last, when it was a name
   bool last_was_name_ = false;
+  long names_written_ = 0;
   const char* last_place_ = nullptr;  // of the item or operator met last
   const char* last_operator_ = nullptr;
   const char* brace_first_ = nullptr;
@@ -155,7 +156,8 @@ class Checker : public Observer {
   bool undeclared_ = false;
   bool stems_gathered_ = false;
   std::map<std::string, std::pair<size_t, bool>, std::less<>> stems_;  // subscripts, a constant
-  // For the summary.
+  // For the summary, when asked for.
+  bool summarise_;
   std::set<std::string, std::less<>> columns_;
   std::set<std::string, std::less<>> integer_columns_;
   long rows_ = 0;

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,19 +131,32 @@ struct Seen {
   long line;
   long column;
 };
+// FILE:LINE:COL: warning: MESSAGE [CODE], COL left out where unknown.
 std::vector<Seen> findings_in(const std::string& report) {
-  static const std::regex kLine(R"(^[^:\n]+:(\d+):(?:(\d+):)? warning: .* \[([a-z-]+)\]$)");
   std::vector<Seen> seen;
   size_t start = 0;
   while (start < report.size()) {
     size_t end = report.find('\n', start);
     std::string line = report.substr(start, end - start);
-    std::smatch m;
-    EXPECT_TRUE(std::regex_match(line, m, kLine)) << "not a finding: " << line;
-    if (!m.empty()) {
-      seen.push_back(Seen{m[3], std::stol(m[1]), m[2].matched ? std::stol(m[2]) : 0});
-    }
     start = end == std::string::npos ? report.size() : end + 1;
+    size_t mark = line.find(": warning: ");
+    size_t open = line.rfind(" [");
+    if (mark == std::string::npos || open == std::string::npos || line.back() != ']') {
+      ADD_FAILURE() << "not a finding: " << line;
+      continue;
+    }
+    Seen s{line.substr(open + 2, line.size() - open - 3), 0, 0};
+    // The numbers before the mark, read from the right.
+    std::string place = line.substr(0, mark);
+    size_t colon = place.rfind(':');
+    long last = std::stol(place.substr(colon + 1));
+    size_t before = place.rfind(':', colon - 1);
+    std::string field = place.substr(before + 1, colon - before - 1);
+    bool two = before != std::string::npos && !field.empty() &&
+               field.find_first_not_of("0123456789") == std::string::npos;
+    s.line = two ? std::stol(field) : last;
+    s.column = two ? last : 0;
+    seen.push_back(s);
   }
   return seen;
 }
