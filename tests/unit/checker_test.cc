@@ -1,6 +1,8 @@
 // The checker run in-process on models given on standard input: each
 // pitfall gives its code at its place, correct models give nothing, and
 // the report's forms, statuses, suppression and repeats.
+#include "check/checker.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "check/check_run.h"
+#include "driver/context.h"
+#include "driver/driver.h"
 
 namespace tarnflux {
 
@@ -159,6 +163,34 @@ std::vector<Seen> findings_in(const std::string& report) {
     seen.push_back(s);
   }
   return seen;
+}
+
+// The plain translation of `model`, with the checker listening or not.
+Checked translate_plain(const std::string& model, bool observed) {
+  Checked result;
+  InputStream in(model);
+  {
+    OutputSink out(&result.out);
+    OutputSink err(&result.err);
+    Context ctx(in, out, err);
+    ctx.plain = true;
+    Checker checker(ctx, "<stdin>", true);
+    if (observed) ctx.observer = &checker;
+    result.status = tarnflux_main(ctx, {"tarnflux"});
+  }
+  return result;
+}
+
+// The checker only listens: with it, the translation writes the same bytes.
+TEST(Checker, ListeningChangesNothingOfTheTranslation) {
+  for (const Pitfall& p : kPitfalls) {
+    SCOPED_TRACE(p.what);
+    Checked alone = translate_plain(p.model, false);
+    Checked heard = translate_plain(p.model, true);
+    EXPECT_EQ(heard.out, alone.out);
+    EXPECT_EQ(heard.err, alone.err);
+    EXPECT_EQ(heard.status, alone.status);
+  }
 }
 
 TEST(Checker, EachPitfallGivesItsCodeAtItsPlace) {
