@@ -11,7 +11,7 @@
 namespace tarnflux {
 
 // What a value was made into an integer for.
-enum class IntegerUse { kSubscript, kRangeBound, kIndexValue, kCondition };
+enum class IntegerUse { kSubscript, kRangeBound, kCondition };
 
 // What an item handed to the term writer was.
 enum class ItemKind { kName, kNumber };

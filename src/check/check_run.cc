@@ -109,7 +109,7 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
   for (const Finding& f : findings) found = found || !f.note;
   if (translated != 0) {
     // tarnflux's message is out; what the checker knows of it follows.
-    write_findings(err, findings, ReportFormat::kGcc, true);
+    write_findings(err, findings, options->format, true);
   }
   out.flush();
   err.flush();

@@ -339,6 +339,14 @@ void Checker::made_integer(const char* at, double value, int result, IntegerUse 
     return;
   }
   if (std::fabs(value - result) <= 1e-9) return;
+  if (use == IntegerUse::kRangeBound) {
+    add_at(Code::kRoundedIndex, at,
+           format(value < 0 ? "the range bound %s becomes %d (bounds are rounded, negative ones "
+                              "up); make it a whole number from 0 up"
+                            : "the range bound %s is rounded to %d; make it a whole number",
+                  shown(value).c_str(), result));
+    return;
+  }
   if (value < 0) {
     add_at(Code::kRoundedIndex, at,
            format("the subscript %s becomes %d (subscripts are rounded, negative ones up); "

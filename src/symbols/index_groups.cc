@@ -20,6 +20,8 @@ bool eval_text(ExprState& ctx, std::string& text, const SymbolTable& constants, 
   double value;
   if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   bound = to_index_int(value);
+  if (ctx.observer != nullptr && value != bound)
+    ctx.observer->made_integer(nullptr, value, bound, IntegerUse::kRangeBound);
   return true;
 }
 
@@ -67,9 +69,13 @@ bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, Ind
     if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   }
   low = to_index_int(value);
+  if (ctx.observer != nullptr && value != low)
+    ctx.observer->made_integer(colon, value, low, IntegerUse::kRangeBound);
   cursor = colon + 1;
   if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   high = to_index_int(value);
+  if (ctx.observer != nullptr && value != high)
+    ctx.observer->made_integer(colon + 1, value, high, IntegerUse::kRangeBound);
   return true;
 }
 

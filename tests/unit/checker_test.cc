@@ -81,6 +81,7 @@ const Pitfall kPitfalls[] = {
      17},
     {"a negative subscript on a continued line",
      "index: i = 1:3\nvar: y[0:3]\nmax: Sum([i]; \\\n  y[i-2]);\n", "rounded-index", 4, 5},
+    {"a half range bound", "index: i = 1:7/2\nvar: x[i]\nmax: x[1];\n", "rounded-index", 1, 14},
     {"a negative condition",
      "index: i = 1:3\nvar: x[i, i]\nmax: Sum([i, j = 1:3]; If(i - j; x[i,j]));\n",
      "rounded-condition", 3, 27},
