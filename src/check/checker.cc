@@ -372,8 +372,16 @@ void Checker::name_without_value(const char* at, std::string_view name) {
 void Checker::construct_begin(const char* at, std::string_view keyword, char sign, bool factor) {
   bool inside_watched = std::any_of(constructs_.begin(), constructs_.end(),
                                     [](const Construct& c) { return c.watched; });
-  constructs_.push_back(Construct{at, keyword, sign, factor,
-                                  (sign != 0 || factor) && !inside_watched, names_written_});
+  bool watched = (sign != 0 || factor) && !inside_watched;
+  constructs_.push_back(Construct{at, keyword, sign, factor, watched, names_written_});
+  if (watched) {
+    // The terms as the lp model gets them, for the message: what stands
+    // before the sign, then the first names the construct writes.
+    watched_terms_.clear();
+    if (sign == '-' && last_was_name_) watched_terms_ = last_text_ + " ";
+    if (sign != 0) watched_terms_ += std::string(1, sign) + " ";
+    watched_shown_ = 0;
+  }
 }
 
 void Checker::construct_end(const char* at) {
@@ -385,17 +393,18 @@ void Checker::construct_end(const char* at) {
   if (!c.watched || names < 2) return;
   const char* keyword_at = c.at - c.keyword.size();
   std::string keyword(c.keyword);
+  std::string terms = watched_terms_ + (names > watched_shown_ ? " + ..." : "");
   if (c.sign == '-') {
     add_at(Code::kSignBeforeSum, keyword_at,
-           format("the '-' before %s reaches its first term only (%ld terms written); move the "
-                  "sign inside the body, as in Sum([i]; -y[i])",
-                  keyword.c_str(), names));
+           format("the '-' before %s reaches its first term only (%s); move the sign inside the "
+                  "body, as in Sum([i]; -y[i])",
+                  keyword.c_str(), terms.c_str()));
   } else {
     std::string what = c.sign != 0 ? format("the '%c'", c.sign) : std::string("the factor");
     add_at(Code::kSignBeforeSum, keyword_at,
-           format("%s before %s multiplies its first term only (%ld terms written); move it "
-                  "inside the body, as in Sum([i]; 2 y[i])",
-                  what.c_str(), keyword.c_str(), names));
+           format("%s before %s multiplies its first term only (%s%s); move it inside the body, "
+                  "as in Sum([i]; 2 y[i])",
+                  what.c_str(), keyword.c_str(), c.sign != 0 ? "" : "... ", terms.c_str()));
   }
 }
 
@@ -457,6 +466,11 @@ void Checker::item_written(const char* at, ItemKind kind, std::string_view text,
   if (name) {
     last_text_.assign(text);
     ++names_written_;
+    if (watched_shown_ < 3 && !constructs_.empty()) {
+      if (watched_shown_ > 0) watched_terms_ += " + ";
+      watched_terms_.append(text);
+      ++watched_shown_;
+    }
   }
 }
 

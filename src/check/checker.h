@@ -139,6 +139,8 @@ class Checker : public Observer {
   std::string last_text_;  // the item written last, when it was a name
   bool last_was_name_ = false;
   long names_written_ = 0;
+  std::string watched_terms_;  // of the construct with a sign or factor before it
+  long watched_shown_ = 0;
   const char* last_place_ = nullptr;  // of the item or operator met last
   const char* last_operator_ = nullptr;
   const char* brace_first_ = nullptr;
