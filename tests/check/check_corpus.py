@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs tarnflux-check over every model that the project ships or tests and
 that translates: the bundled examples, the examples of the documents and the
-end-to-end cases that end with status 0.
+end-to-end cases that end with status 0. The reports that the page of checks
+shows must be what the checker writes for its examples.
 
     check_corpus.py --bin build/tarnflux-check SOURCE_ROOT [--list]
 
@@ -29,6 +30,8 @@ import run_case  # noqa: E402
 EXPECTED = {
     # The guide shows what the translation does with these.
     "docs/language.md#sections/1": ["passed-over"],
+    "docs/language.md#expressions/1": ["division-chain", "number-cut"],  # a debug: listing
+    "docs/language.md#errors-in-statements/1": ["keyword-look-alike", "passed-over"],
     "docs/language.md#constants-and-variables/1": ["near-name"],
     "docs/language.md#subscripted-names/1": ["missing-entry", "rounded-index"],
     "docs/language.md#a-sign-or-factor-before-a-sum/1": ["sign-before-sum"],
@@ -103,15 +106,17 @@ def checker_words(words):
     return flags + files[:1]
 
 
-def run(binary, files, args, stdin):
+def run(binary, files, args, stdin, form="json"):
     with tempfile.TemporaryDirectory() as folder:
         for name, data in files.items():
             path = os.path.join(folder, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
-        proc = subprocess.run([os.path.abspath(binary), "--format=json"] + args, cwd=folder,
+        proc = subprocess.run([os.path.abspath(binary), "--format=" + form] + args, cwd=folder,
                               input=stdin, capture_output=True, timeout=120)
+    if form == "gcc":
+        return proc.stdout.decode(errors="replace"), proc.stderr.decode(errors="replace")
     # Prompts and listings share standard output; a prompt has no line end.
     lines = proc.stdout.decode(errors="replace").splitlines()
     codes = sorted({json.loads(line[line.index('{"file": '):])["code"]
@@ -136,7 +141,8 @@ def heading_above(lines, line):
 
 
 def models(root):
-    """(key, files, checker arguments, standard input) of every model."""
+    """(key, files, checker arguments, standard input, status) of every model;
+    the status is None where it follows from the findings."""
     examples = os.path.join(root, "examples")
     shipped = {os.path.basename(p): open(p, "rb").read()
                for p in glob.glob(os.path.join(examples, "*"))
@@ -155,7 +161,7 @@ def models(root):
         if "<" in words:
             stdin = shipped[words[words.index("<") + 1]]
             words = words[:words.index("<")]
-        yield f"examples/{name}", shipped, checker_words(words), stdin
+        yield f"examples/{name}", shipped, checker_words(words), stdin, None
     for document in ("README.md", "docs/language.md", "docs/tarnflux.1", "docs/checks.md"):
         path = os.path.join(root, document)
         with open(path, encoding="utf-8") as f:
@@ -167,8 +173,8 @@ def models(root):
             heading = heading_above(document_lines, line)
             seen_under[heading] = seen_under.get(heading, 0) + 1
             name = f"{document}#{heading}/{seen_under[heading]}"
-            if options.get("status", "0") != "0":
-                continue
+            # A model that does not translate ends the checker with status 2.
+            fails = options.get("status", "0") != "0"
             files, stdin, command, model = {}, b"", None, None
             for _, role, words, text in blocks:
                 flags = [w for w in words if w in ("noeol", "escaped")]
@@ -189,7 +195,10 @@ def models(root):
             if len(words) >= 2 and words[-2] == "<":
                 stdin = files[words[-1]]
                 words = words[:-2]
-            yield name, files, checker_words(words), stdin
+            # The checker writes no lp model: a failure of that file is not its.
+            if fails and len([w for w in words if not w.startswith("-")]) > 1:
+                continue
+            yield name, files, checker_words(words), stdin, 2 if fails else None
     for path in sorted(glob.glob(os.path.join(root, "tests/e2e/cases/**/*.case"), recursive=True)):
         case = run_case.parse(path)
         if case["status"] != 0 or case["links"] or case["argv0"] != "tarnflux":
@@ -198,7 +207,41 @@ def models(root):
         if any(a in ("-?", "--help", "-v") for a in args):
             continue
         key = os.path.relpath(path, os.path.join(root, "tests/e2e/cases"))
-        yield f"e2e/{key}", case["files"], checker_words(args), case["stdin"]
+        yield f"e2e/{key}", case["files"], checker_words(args), case["stdin"], None
+
+
+def shown_reports(root):
+    """(example key, stream, text) of each report that the page of checks
+    shows: a ```text block after a line "`tarnflux-check ...` says:" (its
+    standard output) or "... writes on standard error:", which belongs to
+    the example before it."""
+    path = os.path.join(root, "docs", "checks.md")
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    starts = [line for line, _, _ in check_docs.parse(path)]
+    seen_under, keys = {}, {}
+    for line in starts:
+        heading = heading_above(lines, line)
+        seen_under[heading] = seen_under.get(heading, 0) + 1
+        keys[line] = f"docs/checks.md#{heading}/{seen_under[heading]}"
+    shown = []
+    for i, text in enumerate(lines):
+        if not (text.endswith("says:") or text.endswith("writes on standard error:")):
+            continue
+        j = i + 1
+        while lines[j].strip() == "":
+            j += 1
+        if lines[j].strip() != "```text":
+            continue
+        body = []
+        j += 1
+        while lines[j].strip() != "```":
+            body.append(lines[j])
+            j += 1
+        example = max(line for line in starts if line < i + 1)
+        stream = "stderr" if text.endswith("standard error:") else "stdout"
+        shown.append((keys[example], stream, "".join(b + "\n" for b in body)))
+    return shown
 
 
 def main():
@@ -209,17 +252,29 @@ def main():
     options = parser.parse_args()
     faults = 0
     seen = set()
-    for key, files, args, stdin in models(options.root):
+    reports = {}
+    for key, stream, text in shown_reports(options.root):
+        reports.setdefault(key, []).append((stream, text))
+    for key, files, args, stdin, failing in models(options.root):
         seen.add(key)
+        for stream, text in reports.pop(key, []):
+            out, err = run(options.bin, files, args, stdin, "gcc")
+            got = out if stream == "stdout" else err
+            if got != text:
+                print(f"{key}: the page shows\n{text}but the checker writes on {stream}\n{got}")
+                faults += 1
         status, codes, report = run(options.bin, files, args, stdin)
         want = sorted(EXPECTED.get(key, []))
         if options.list:
             if codes or status != 0:
                 print(f"{key}: status {status} {codes}\n{report}")
             continue
-        if status != (1 if want else 0) or codes != want:
+        if status != (failing or (1 if want else 0)) or codes != want:
             print(f"{key}: status {status}, codes {codes}; expected {want}\n{report}")
             faults += 1
+    for key in reports:
+        print(f"{key}: a report shown for no such model")
+        faults += 1
     for key in EXPECTED:
         if key not in seen:
             print(f"{key}: listed in EXPECTED but no such model")
