@@ -157,18 +157,6 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
   return true;
 }
 
-// Tells the observer of the construct `keyword` at `at` what waits before
-// it: the last operator queued in the body or held by the writer, and a
-// number.
-void note_construct(const OutputState& ctx, Observer& observer, const char* at,
-                    std::string_view keyword) {
-  const TermWriter& w = ctx.writer;
-  const std::vector<char>& queued = ctx.expander.queued;
-  char op = !queued.empty() ? queued.back() : w.has_deferred ? w.deferred_op : w.pending_op;
-  bool factor = queued.empty() && w.has_number;
-  observer.construct_begin(at, keyword, op == '-' || op == '*' || op == '/' ? op : 0, factor);
-}
-
 // What waits to be written before the next item: the operator queued or
 // held last, 'n' for a number, or 0 for nothing, so that the item is
 // joined to what was written last.
@@ -178,6 +166,15 @@ char waiting_before(const OutputState& ctx) {
   if (w.has_deferred) return w.deferred_op;
   if (w.has_number) return 'n';
   return w.pending_op;
+}
+
+// Tells the observer of the construct `keyword` at `at` what waits before
+// it: a sign, a '*' or '/', or a number.
+void note_construct(const OutputState& ctx, Observer& observer, const char* at,
+                    std::string_view keyword) {
+  char before = waiting_before(ctx);
+  bool sign = before == '-' || before == '*' || before == '/';
+  observer.construct_begin(at, keyword, sign ? before : 0, before == 'n');
 }
 
 // write_site for the observer, told what the item was and what stood

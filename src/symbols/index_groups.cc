@@ -64,13 +64,14 @@ bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, Ind
     return false;
   }
   double value;
+  const char* low_at = cursor;
   {
     TemporaryCut cut(colon);
     if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   }
   low = to_index_int(value);
   if (ctx.observer != nullptr && value != low)
-    ctx.observer->made_integer(colon, value, low, IntegerUse::kRangeBound);
+    ctx.observer->made_integer(low_at, value, low, IntegerUse::kRangeBound);
   cursor = colon + 1;
   if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   high = to_index_int(value);
