@@ -58,6 +58,8 @@ struct Observer {
   // `flat` in full. The item_written of it follows.
   virtual void undeclared_variable(std::string_view /*base*/, size_t /*subscripts*/,
                                    std::string_view /*flat*/) {}
+  // A combination of a ForAll wrote something, ended by its ';'.
+  virtual void row_ended() {}
   // `int` goes to the term writer; `at` is just past the keyword.
   virtual void int_written(const char* /*at*/) {}
   // An operator of the statement read at `at`.

@@ -218,6 +218,13 @@ void Checker::statement_begin(int section) {
 }
 
 void Checker::end_statement() {
+  end_row();
+  section_ = 0;
+}
+
+void Checker::row_ended() { end_row(); }
+
+void Checker::end_row() {
   if (section_ == kConstraints && row_.relation && row_.names == 1 && !row_.label &&
       row_.negative) {
     add(Code::kRowIsBound, row_.first,
@@ -226,7 +233,6 @@ void Checker::end_statement() {
         "(name: x >= 0-5) if it is meant as a constraint");
   }
   row_ = Row{};
-  section_ = 0;
 }
 
 void Checker::finish() { end_statement(); }

@@ -68,6 +68,7 @@ class Checker : public Observer {
   void undeclared_variable(std::string_view base, size_t subscripts,
                            std::string_view flat) override;
   void int_written(const char* at) override;
+  void row_ended() override;
   void statement_passed(const char* at, int section) override;
   void operator_read(const char* at) override;
   void operator_replaced(char was, char by) override;
@@ -125,6 +126,7 @@ class Checker : public Observer {
     bool negative = false;  // its right side
   };
   void end_statement();
+  void end_row();
   // The declared stems of subscripted names and their subscript counts,
   // gathered the first time a name is undeclared.
   void gather_stems();

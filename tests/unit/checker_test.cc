@@ -128,6 +128,10 @@ const Pitfall kPitfalls[] = {
     {"bin before a name", "var: x\nmax: x;\ns.t.\nx <= 3;\nbin x;\n", "section-word", 5, 5},
     {"a bound below 0", "var: x\nvar: y\nmin: x + y;\ns.t.\nx + y >= 2;\ny >= -5;\n",
      "row-is-bound", 6, 1},
+    {"bounds below 0 of a ForAll",
+     "index: i = 1:3\nconst: low[i] = {1, 0-2, 3}\nvar: y[i]\nmin: Sum([i]; y[i]);\ns.t.\n"
+     "ForAll([i]; y[i] >= (low[i]));\n",
+     "row-is-bound", 6, 13},
 };
 
 // Place and code of every finding in a report of the gcc form.
