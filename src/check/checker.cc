@@ -87,9 +87,10 @@ std::string_view flat_stem(std::string_view flat, size_t& subscripts) {
 }
 
 // True when `a` becomes `b` by one insertion, deletion, change or swap of
-// neighbours; a change counts only in names of four characters or more,
-// and a letter more in a name of one letter only when it doubles it, as
-// short names differ in one letter by nature (x and y, w and wq).
+// neighbours; a change counts only in names of four characters or more and
+// not in the first one, and a letter more in a name of one letter only when
+// it doubles it, as names differ in one letter by nature (x and y, w and
+// wq, u1 and c1).
 bool one_edit_apart(std::string_view a, std::string_view b) {
   if (a == b) return false;
   if (a.size() > b.size()) std::swap(a, b);
@@ -101,7 +102,7 @@ bool one_edit_apart(std::string_view a, std::string_view b) {
     bool doubled = (i > 0 && b[i] == b[i - 1]) || (i + 1 < b.size() && b[i] == b[i + 1]);
     return (a.size() >= 2 || doubled) && a.substr(i) == b.substr(i + 1);
   }
-  if (a.substr(i + 1) == b.substr(i + 1)) return a.size() >= 4;
+  if (a.substr(i + 1) == b.substr(i + 1)) return a.size() >= 4 && i > 0;
   return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] &&
          a.substr(i + 2) == b.substr(i + 2);
 }
@@ -280,7 +281,6 @@ void Checker::expression_operand(double value) {
   } else {
     r.term /= value;
   }
-  r.has_term = true;
 }
 
 void Checker::expression_operator(char op) {
@@ -524,6 +524,9 @@ void Checker::gather_stems() {
       size_t subscripts;
       std::string_view stem = flat_stem(table->at(i).name, subscripts);
       if (stem.empty()) continue;
+      for (char c : stem) {
+        if (stem_chars_.find(c) == std::string::npos) stem_chars_.push_back(c);
+      }
       auto known = stems_.find(stem);
       if (known == stems_.end()) {
         stems_.emplace(std::string(stem), std::make_pair(subscripts, constants));
@@ -559,14 +562,44 @@ void Checker::explain_undeclared(const char* at) {
     }
     return;
   }
-  for (const auto& [declared, shape] : stems_) {
-    if (!one_edit_apart(declared, stem)) continue;
-    add_at(Code::kNearName, at,
-           format("'%s' is written as a new variable, one letter away from the declared %s %s; "
-                  "write the declared name",
-                  flat, shape.second ? "constant" : "variable", declared.c_str()));
-    return;
+  auto near = near_stems_.find(stem);
+  if (near == near_stems_.end())
+    near = near_stems_.emplace(std::string(stem), near_stem(stem)).first;
+  if (near->second == stems_.end()) return;
+  add_at(Code::kNearName, at,
+         format("'%s' is written as a new variable, one letter away from the declared %s %s; "
+                "write the declared name",
+                flat, near->second->second.second ? "constant" : "variable",
+                near->second->first.c_str()));
+}
+
+Checker::Stems::const_iterator Checker::near_stem(std::string_view stem) const {
+  // The names one edit away from `stem` are looked up, so that the cost does
+  // not grow with the number of declared names.
+  std::string variant;
+  auto declared = [&]() {
+    auto found = stems_.find(variant);
+    return found != stems_.end() && one_edit_apart(found->first, stem) ? found : stems_.end();
+  };
+  for (size_t i = 0; i < stem.size(); ++i) {
+    variant.assign(stem).erase(i, 1);
+    if (auto found = declared(); found != stems_.end()) return found;
   }
+  for (size_t i = 0; i + 1 < stem.size(); ++i) {
+    variant.assign(stem);
+    std::swap(variant[i], variant[i + 1]);
+    if (auto found = declared(); found != stems_.end()) return found;
+  }
+  for (char c : stem_chars_) {
+    for (size_t i = 0; i <= stem.size(); ++i) {
+      variant.assign(stem).insert(i, 1, c);
+      if (auto found = declared(); found != stems_.end()) return found;
+      if (i == stem.size()) break;
+      variant.assign(stem)[i] = c;
+      if (auto found = declared(); found != stems_.end()) return found;
+    }
+  }
+  return stems_.end();
 }
 
 void Checker::operator_replaced(char was, char by) {

@@ -102,7 +102,6 @@ class Checker : public Observer {
     char add_op = '+';
     double term = 0;
     char mul_op = 0;
-    bool has_term = false;
     bool divides_by_zero = false;
     int products = 0;  // '*' and '/' met
   };
@@ -143,7 +142,7 @@ class Checker : public Observer {
   long names_written_ = 0;
   std::string watched_terms_;  // of the construct with a sign or factor before it
   long watched_shown_ = 0;
-  const char* last_place_ = nullptr;  // of the item or operator met last
+  const char* last_place_ = nullptr;  // of the item met last
   const char* last_operator_ = nullptr;
   const char* brace_first_ = nullptr;
   std::map<const char*, long> brace_repeats_;
@@ -159,7 +158,13 @@ class Checker : public Observer {
   size_t undeclared_subscripts_ = 0;
   bool undeclared_ = false;
   bool stems_gathered_ = false;
-  std::map<std::string, std::pair<size_t, bool>, std::less<>> stems_;  // subscripts, a constant
+  // Each declared stem: its subscripts, and whether it is a constant's.
+  using Stems = std::map<std::string, std::pair<size_t, bool>, std::less<>>;
+  Stems stems_;
+  std::string stem_chars_;  // every character of a declared stem
+  // The declared stem one edit away from a stem, if any.
+  Stems::const_iterator near_stem(std::string_view stem) const;
+  std::map<std::string, Stems::const_iterator, std::less<>> near_stems_;  // found before
   // For the summary, when asked for.
   bool summarise_;
   std::set<std::string, std::less<>> columns_;
