@@ -43,7 +43,7 @@ struct Observer {
   // A name at `at` that has no value fails the expression.
   virtual void name_without_value(const char* /*at*/, std::string_view /*name*/) {}
 
-  // The expander: the Sum or If `keyword` begins, its text from `at`,
+  // The expander: the Sum, ForAll or If `keyword` begins, its text from `at`,
   // while a '-', '*' or '/' (`sign`, else 0) or a number (`factor`) waits
   // before it; it ends.
   virtual void construct_begin(const char* /*at*/, std::string_view /*keyword*/, char /*sign*/,
@@ -58,8 +58,6 @@ struct Observer {
   // `flat` in full. The item_written of it follows.
   virtual void undeclared_variable(std::string_view /*base*/, size_t /*subscripts*/,
                                    std::string_view /*flat*/) {}
-  // A combination of a ForAll wrote something, ended by its ';'.
-  virtual void row_ended() {}
   // `int` goes to the term writer; `at` is just past the keyword.
   virtual void int_written(const char* /*at*/) {}
   // An operator of the statement read at `at`.

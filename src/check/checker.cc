@@ -223,7 +223,15 @@ void Checker::end_statement() {
   section_ = 0;
 }
 
-void Checker::row_ended() { end_row(); }
+void Checker::body_event(const char* at) {
+  if (constructs_.empty() || constructs_.back().keyword != "ForAll") return;
+  Construct& all = constructs_.back();
+  if (all.first_event == nullptr) {
+    all.first_event = at;
+  } else if (at == all.first_event) {
+    end_row();
+  }
+}
 
 void Checker::end_row() {
   if (section_ == kConstraints && row_.relation && row_.names == 1 && !row_.label &&
@@ -376,6 +384,11 @@ void Checker::name_without_value(const char* at, std::string_view name) {
 }
 
 void Checker::construct_begin(const char* at, std::string_view keyword, char sign, bool factor) {
+  body_event(at);
+  if (keyword == "ForAll") {
+    constructs_.push_back(Construct{at, keyword, 0, false, false, names_written_});
+    return;
+  }
   bool inside_watched = std::any_of(constructs_.begin(), constructs_.end(),
                                     [](const Construct& c) { return c.watched; });
   bool watched = (sign != 0 || factor) && !inside_watched;
@@ -395,6 +408,10 @@ void Checker::construct_end(const char* at) {
   if (constructs_.empty()) return;
   Construct c = constructs_.back();
   constructs_.pop_back();
+  if (c.keyword == "ForAll") {
+    end_row();
+    return;
+  }
   long names = names_written_ - c.names_before;
   if (!c.watched || names < 2) return;
   const char* keyword_at = c.at - c.keyword.size();
@@ -415,6 +432,7 @@ void Checker::construct_end(const char* at) {
 }
 
 void Checker::item_written(const char* at, ItemKind kind, std::string_view text, char before) {
+  body_event(at);
   last_place_ = at;
   if (undeclared_) {
     undeclared_ = false;
@@ -481,6 +499,7 @@ void Checker::item_written(const char* at, ItemKind kind, std::string_view text,
 }
 
 void Checker::operator_read(const char* at) {
+  body_event(at);
   last_operator_ = at;
   char c = *at;
   bool relation = c == '<' || c == '>' || c == '=';

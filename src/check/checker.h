@@ -68,7 +68,6 @@ class Checker : public Observer {
   void undeclared_variable(std::string_view base, size_t subscripts,
                            std::string_view flat) override;
   void int_written(const char* at) override;
-  void row_ended() override;
   void statement_passed(const char* at, int section) override;
   void operator_read(const char* at) override;
   void operator_replaced(char was, char by) override;
@@ -113,6 +112,9 @@ class Checker : public Observer {
     bool factor;
     bool watched;       // a sign or factor waits before it, and none before an enclosing one
     long names_before;  // names written before it
+    // A ForAll's: where its body's first item, operator or construct is,
+    // which each of its combinations reads again.
+    const char* first_event = nullptr;
   };
 
   // What a row of the constraints held, to tell a bound from a row.
@@ -126,6 +128,9 @@ class Checker : public Observer {
   };
   void end_statement();
   void end_row();
+  // An item, operator or construct at `at`: at the first one of a ForAll's
+  // body again, the row of the combination before has ended.
+  void body_event(const char* at);
   // The declared stems of subscripted names and their subscript counts,
   // gathered the first time a name is undeclared.
   void gather_stems();

@@ -451,9 +451,9 @@ bool fixed_ranges(const IndexStack& list, size_t n) {
 // each that wrote something followed by the separator.
 bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char separator,
                         bool& written) {
-  Observer* observer = separator == '+' ? ctx.observer : nullptr;
-  Observer* rows = separator == ';' ? ctx.observer : nullptr;
-  if (observer != nullptr) note_construct(ctx, *observer, cursor, "Sum");
+  Observer* observer = ctx.observer;
+  if (observer != nullptr)
+    note_construct(ctx, *observer, cursor, separator == '+' ? "Sum" : "ForAll");
   char* keyword_end = cursor;
   char* close = open_construct(ctx, cursor, start);
   if (close == nullptr) return false;
@@ -497,7 +497,6 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
         if (body_written) {
           if (!queue_operator(ctx, separator)) return false;
           written = true;
-          if (rows != nullptr) rows->row_ended();
         }
         if (first) {  // the first expansion settled whether the body has a record
           first = false;
