@@ -15,7 +15,7 @@ import os
 import re
 import sys
 
-LAYERS = ["base", "tables", "expr", "input", "data", "symbols", "output", "driver"]
+LAYERS = ["base", "tables", "expr", "input", "data", "symbols", "output", "driver", "check"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

@@ -204,7 +204,11 @@ bool is_plain_number(std::string_view text) {
   return decimal_prefix(text, digits) == text.size() && digits > 0;
 }
 
-bool scan_number(const char* text, double& value) {
+namespace {
+
+// scan_number, telling where the number ends when kEnd is set.
+template <bool kEnd>
+bool scan(const char* text, double& value, const char** end) {
   const char* p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   const char* start = p;
@@ -226,7 +230,16 @@ bool scan_number(const char* text, double& value) {
   double v = convert(std::string_view(start, static_cast<size_t>(p - start)));
   if (std::isinf(v)) return false;
   value = v;
+  if constexpr (kEnd) *end = p;
   return true;
+}
+
+}  // namespace
+
+bool scan_number(const char* text, double& value) { return scan<false>(text, value, nullptr); }
+
+bool scan_number(const char* text, double& value, const char*& end) {
+  return scan<true>(text, value, &end);
 }
 
 size_t format_index_suffix(char* out, int value) {

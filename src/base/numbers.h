@@ -29,6 +29,8 @@ bool is_plain_number(std::string_view text);
 // forms "%lf" also takes (inf, nan, hexadecimal: any text beginning "0x")
 // and values too large for a double are refused: false then.
 bool scan_number(const char* text, double& value);
+// The same, telling where the number ends.
+bool scan_number(const char* text, double& value, const char*& end);
 
 // Writes the subscript suffix "_%i" of `value` at `out`, which has room for
 // kSuffixSize characters; returns the number written.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/observer.h"
 #include "base/place_map.h"
 #include "base/streams.h"
 
@@ -55,6 +56,9 @@ struct Session {
   // Forgets what the caches learnt about the statement in hand; the
   // statement reader calls it whenever the buffer takes a new statement.
   std::function<void()> forget_statement;
+
+  // The listener of the rules applied, not owned; none in tarnflux.
+  Observer* observer = nullptr;
 };
 
 }  // namespace tarnflux

@@ -13,6 +13,13 @@ namespace tarnflux {
 
 namespace {
 
+// The text of a data line after its blanks; null for a line that is
+// blank or a comment.
+const char* value_text(const char* line) {
+  while (*line != '\0' && kBlanks.contains(*line)) ++line;
+  return *line == '\0' || *line == '#' || *line == ';' ? nullptr : line;
+}
+
 // The next line of the source that is neither blank nor a comment must
 // begin with a number.
 bool read_data_value(DataState& ctx, LineFile& source, double& value) {
@@ -22,9 +29,16 @@ bool read_data_value(DataState& ctx, LineFile& source, double& value) {
     if (got == Read::kError) return false;
     const char* text = got == Read::kLine ? line.data() : nullptr;
     if (text != nullptr) {
-      while (*text != '\0' && kBlanks.contains(*text)) ++text;
-      if (*text == '\0' || *text == '#' || *text == ';') continue;
-      if (scan_number(text, value)) return true;
+      text = value_text(text);
+      if (text == nullptr) continue;
+      if (ctx.observer != nullptr) [[unlikely]] {
+        if (const char* end; scan_number(text, value, end)) {
+          ctx.observer->data_value(display_name(&source), source.line_counter, line.data(), end);
+          return true;
+        }
+      } else if (scan_number(text, value)) {
+        return true;
+      }
     }
     // The line is shown without its line end: a carriage return would take
     // a terminal's cursor back over the start of the message.
@@ -66,14 +80,36 @@ bool prompt_value(DataState& ctx, std::string_view name, double& value) {
     ctx.stdout_sink.flush();  // a person at a terminal sees the question
     Read got = read_reply(ctx, reply);
     if (got == Read::kError) return false;
-    if (got == Read::kLine && scan_number(reply.c_str(), value)) return true;
+    if (const char* end; got == Read::kLine && scan_number(reply.c_str(), value, end)) {
+      if (ctx.observer != nullptr) ctx.observer->data_value({}, 0, reply.c_str(), end);
+      return true;
+    }
   }
   return false;
 }
 
+// The number of the first line left in the data file being read that holds
+// a value, read on to find it; 0 when there is none or the source is no
+// file.
+long first_unread_value(DataState& ctx) {
+  LineFile* source = ctx.data_source.get();
+  if (source == nullptr || source->stream != nullptr) return 0;
+  std::string_view line;
+  while (read_line(ctx, *source, line) == Read::kLine) {
+    if (value_text(line.data()) != nullptr) return source->line_counter;
+  }
+  return 0;
+}
+
 }  // namespace
 
+void note_unread_values(DataState& ctx) {
+  if (long line = first_unread_value(ctx); line > 0)
+    ctx.observer->data_left(display_name(ctx.data_source.get()), line);
+}
+
 bool set_data_source(DataState& ctx, const std::string& name) {
+  if (ctx.observer != nullptr) note_unread_values(ctx);
   ctx.data_source.reset();  // no source at all means prompting
   if (name.empty()) {
     ctx.data_source = line_file_stdin(ctx);

@@ -18,4 +18,8 @@ bool set_data_source(DataState& ctx, const std::string& name);
 // a second failed reply).
 bool read_missing_values(DataState& ctx);
 
+// Tells the observer of the first line left with a value in the data file
+// being read, if there is one; the file is read on to find it.
+void note_unread_values(DataState& ctx);
+
 }  // namespace tarnflux

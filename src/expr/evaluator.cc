@@ -19,6 +19,7 @@ bool name_value(ExprState& ctx, const char* cursor, const SymbolTable& constants
                 std::string_view name, NameValue& found) {
   found = find_name_value(constants, indexes, name);
   if (found.kind != NameValue::Kind::kNone) return true;
+  if (ctx.observer != nullptr) ctx.observer->name_without_value(cursor, name);
   // The terminator may be a temporary cut: inside parentheses the text ends
   // at the closing bracket.
   report(ctx,
@@ -30,6 +31,16 @@ bool name_value(ExprState& ctx, const char* cursor, const SymbolTable& constants
 
 bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                double& result, PlanRecord* record);
+
+// Tells the observer of a number run from `run` to `end` that was read only
+// in part: a second point ends it, and an exponent is no part of it.
+void note_number(Observer& observer, const char* run, const char* end) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  bool exponent = (*end == 'e' || *end == 'E') &&
+                  (digit(end[1]) || ((end[1] == '+' || end[1] == '-') && digit(end[2])));
+  if (exponent || !is_plain_number(std::string_view(run, static_cast<size_t>(end - run))))
+    observer.number_cut(run, end);
+}
 
 // Reads the name at the cursor into `flat` and evaluates its subscripts
 // (see read_symbol_name). With a record, each subscript is read as a part
@@ -70,7 +81,10 @@ bool read_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
       report(ctx, "near %s: expected an index or ']' \n", start);
       return false;
     }
-    add_index_suffix(flat, to_index_int(value));
+    int subscript = to_index_int(value);
+    if (ctx.observer != nullptr && value != subscript)
+      ctx.observer->made_integer(begin, value, subscript, IntegerUse::kSubscript);
+    add_index_suffix(flat, subscript);
     if (spans != nullptr) spans->push_back(SubscriptSpan{begin, cursor});
     skip_blanks(cursor);
     if (*cursor == ',') ++cursor;
@@ -135,6 +149,9 @@ bool eval_name(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
 bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, IndexList indexes,
                double& result, PlanRecord* record) {
   result = 0;
+  Observer* observer = ctx.observer;
+  const char* start = cursor;
+  if (observer != nullptr) observer->expression_begin(start);
   auto fold = [&ctx](double a, char op, double b) { return arith(ctx, a, op, b); };
   FoldSlots<double, decltype(fold)> slots(fold);
   for (;;) {
@@ -168,10 +185,12 @@ bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
         return false;
       }
       step.number = slots.operand();
+      if (observer != nullptr) note_number(*observer, cursor, end);
       cursor = end;
     } else if (!eval_name(ctx, cursor, constants, indexes, slots.operand(), record, step)) {
       return false;
     }
+    if (observer != nullptr) observer->expression_operand(slots.operand());
     skip_blanks(cursor);
     c = *cursor;
     bool more = is_arith_operator(c);
@@ -180,10 +199,12 @@ bool eval_text(ExprState& ctx, char*& cursor, const SymbolTable& constants, Inde
       record->steps.push_back(step);
     }
     if (!more) break;
+    if (observer != nullptr) observer->expression_operator(c);
     slots.push_operator(c);
     ++cursor;
   }
   result = slots.finish();
+  if (observer != nullptr) observer->expression_end(start, result);
   return true;
 }
 

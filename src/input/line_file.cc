@@ -133,6 +133,7 @@ Read read_logical_line(Session& ctx, LineFile& file, std::string& buffer) {
     while (last > 0 && strchr(" \t\r\n", line[last]) != nullptr) --last;
     bool continued = n > 0 && (line[last] == '\\' || line[last] == '_');
     size_t keep = continued ? last : std::min(last + 1, n);
+    if (ctx.observer != nullptr) ctx.observer->line_begins(buffer.size(), file.line_counter);
     buffer.append(line.data(), keep);
     if (!continued) return Read::kLine;
   }

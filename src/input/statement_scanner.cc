@@ -62,6 +62,7 @@ Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyw
     int code = lookup_keyword(std::string_view(p, static_cast<size_t>(end - p)), kSectionKeywords,
                               position);
     has_keyword = code != 0;
+    if (ctx.observer != nullptr) ctx.observer->statement_read(p, has_keyword, code);
     if (has_keyword) {
       section = code;
       p += kSectionKeywords[position].text.size();

@@ -141,7 +141,11 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
         if (site.direct && ctx.name_cache.has_values) {
           flat = direct_flat_name(ctx.name_cache, site, scratch.text());
         }
-        if (!ctx.quiet && !lookup_variable(ctx, site, flat)) {
+        bool undeclared =
+            (!ctx.quiet || ctx.observer != nullptr) && !lookup_variable(ctx, site, flat);
+        if (undeclared && ctx.observer != nullptr)
+          ctx.observer->undeclared_variable(site.base, site.part_count, flat);
+        if (undeclared && !ctx.quiet) {
           report(ctx, "%.*s: undeclared variable\n", static_cast<int>(flat.size()), flat.data());
         }
         if (!write_text(ctx.writer, flat)) return false;
@@ -153,10 +157,42 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
   return true;
 }
 
+// What waits to be written before the next item: the operator queued or
+// held last, 'n' for a number, or 0 for nothing, so that the item is
+// joined to what was written last.
+char waiting_before(const OutputState& ctx) {
+  const TermWriter& w = ctx.writer;
+  if (!ctx.expander.queued.empty()) return ctx.expander.queued.back();
+  if (w.has_deferred) return w.deferred_op;
+  if (w.has_number) return 'n';
+  return w.pending_op;
+}
+
+// Tells the observer of the construct `keyword` at `at` what waits before
+// it: a sign, a '*' or '/', or a number.
+void note_construct(const OutputState& ctx, Observer& observer, const char* at,
+                    std::string_view keyword) {
+  char before = waiting_before(ctx);
+  bool sign = before == '-' || before == '*' || before == '/';
+  observer.construct_begin(at, keyword, sign ? before : 0, before == 'n');
+}
+
+// write_site for the observer, told what the item was and what stood
+// before it.
+[[gnu::noinline]] bool write_observed(OutputState& ctx, NameSite& site, const char* at,
+                                      std::string_view flat) {
+  char before = waiting_before(ctx);
+  if (!write_site(ctx, site, flat)) return false;
+  ctx.observer->item_written(at, ctx.writer.has_number ? ItemKind::kNumber : ItemKind::kName, flat,
+                             before);
+  return true;
+}
+
 // A name at the cursor.
 bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* recording) {
   ScratchName scratch(ctx.names);
   std::string_view flat;
+  char* start = cursor;
   NameSite* site =
       read_name_at(ctx, ctx.name_cache, ctx.expander.current, cursor, scratch.text(), flat);
   if (site == nullptr) return false;
@@ -169,6 +205,8 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
     }
   }
   written = true;
+  if (ctx.observer != nullptr) [[unlikely]]
+    return write_observed(ctx, *site, start, flat);
   return write_site(ctx, *site, flat);
 }
 
@@ -324,6 +362,7 @@ bool put_value(OutputState& ctx, double value, bool& written) {
 
 // ( expression )
 bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
+  char* open = cursor;
   char* close = match_bracket(ctx, cursor);
   if (close == nullptr) return false;
   double value;
@@ -333,7 +372,11 @@ bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), value)) return false;
   }
   cursor = close + 1;
-  return put_value(ctx, value, written);
+  if (ctx.observer == nullptr) return put_value(ctx, value, written);
+  char before = waiting_before(ctx);
+  if (!put_value(ctx, value, written)) return false;
+  ctx.observer->item_written(open, ItemKind::kNumber, {}, before);
+  return true;
 }
 
 // The plan + 1 of the expression at `text`, just evaluated, where it holds
@@ -368,6 +411,8 @@ bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& 
 
 // If(condition; body)
 bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written) {
+  if (ctx.observer != nullptr) note_construct(ctx, *ctx.observer, cursor, "If");
+  char* keyword_end = cursor;
   char* close = open_construct(ctx, cursor, start);
   if (close == nullptr) return false;
   double condition;
@@ -375,7 +420,10 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   {
     TemporaryCut cut(close);
     ++cursor;
+    char* at = cursor;
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), condition)) return false;
+    if (int holds = to_index_int(condition); ctx.observer != nullptr && holds != condition)
+      ctx.observer->made_integer(at, condition, holds, IntegerUse::kCondition);
     skip_blanks(cursor);
     if (*cursor != ';') {
       report(ctx, "%s: expected ';'\n", start);
@@ -384,7 +432,10 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
     body = cursor + 1;
   }
   cursor = close + 1;
-  return if_body(ctx, condition, body, close, written);
+  if (ctx.observer == nullptr) return if_body(ctx, condition, body, close, written);
+  bool expanded = if_body(ctx, condition, body, close, written);
+  ctx.observer->construct_end(keyword_end);
+  return expanded;
 }
 
 // True for the keywords of the constructs whose bodies are read once per
@@ -409,6 +460,10 @@ bool fixed_ranges(const IndexStack& list, size_t n) {
 // each that wrote something followed by the separator.
 bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char separator,
                         bool& written) {
+  Observer* observer = ctx.observer;
+  if (observer != nullptr)
+    note_construct(ctx, *observer, cursor, separator == '+' ? "Sum" : "ForAll");
+  char* keyword_end = cursor;
   char* close = open_construct(ctx, cursor, start);
   if (close == nullptr) return false;
   {
@@ -469,6 +524,7 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     pop_indexes(current, n);
   }
   cursor = close + 1;
+  if (observer != nullptr) observer->construct_end(keyword_end);
   return true;
 }
 
@@ -484,6 +540,7 @@ bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, cons
     case BodyItem::Kind::kForAll: return expand_enumeration(ctx, cursor, start, ';', written);
     case BodyItem::Kind::kInt:
       written = true;
+      if (ctx.observer != nullptr) ctx.observer->int_written(cursor);
       return release_queued(ctx) && write_text(ctx.writer, "int") && put_operator(ctx.writer, ' ');
     default: assert(false); return false;
   }
@@ -517,6 +574,7 @@ bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* rec
         recording->items.push_back(BodyItem{BodyItem::Kind::kParenthesised, 0, 0, cursor});
       if (!expand_parenthesised(ctx, cursor, written)) return false;
     } else if (kOperatorChars.contains(c) || c == ',') {
+      if (ctx.observer != nullptr) ctx.observer->operator_read(cursor);
       char op = take_operator(cursor);
       if (recording != nullptr)
         recording->items.push_back(BodyItem{BodyItem::Kind::kOperator, op, 0, nullptr});

@@ -15,10 +15,13 @@ bool model_phase(OutputState& ctx, char* cursor, int section) {
     bool written = false;
     bool expands = section == kMaximise || section == kMinimise || section == kConstraints;
     if (expands && !rest_is_empty(cursor)) {
+      if (ctx.observer != nullptr) ctx.observer->statement_begin(section);
       if (section == kMaximise && !write_objective_prefix(ctx.writer, "max: ")) return false;
       if (section == kMinimise && !write_objective_prefix(ctx.writer, "min: ")) return false;
       if (!expand_statement(ctx, cursor, written)) return false;
     }
+    if (!expands && ctx.observer != nullptr && !rest_is_empty(cursor))
+      ctx.observer->statement_passed(cursor, section);
     if (written && !put_operator(ctx.writer, ';')) return false;
     bool has_keyword;
     if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {

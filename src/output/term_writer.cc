@@ -53,6 +53,8 @@ bool write_number(TermWriter& w) {
   double v = w.number;
   if (!std::isfinite(v) && !w.literal) [[unlikely]]
     return out_of_range(w);
+  if (w.session->observer != nullptr && !w.literal) [[unlikely]]
+    w.session->observer->number_written(v);
   if (v < 0 && w.pending_op == '+') {
     w.pending_op = '\n';
   } else if (v < 0 && w.pending_op == '-') {
@@ -95,6 +97,8 @@ bool put_operator_general(TermWriter& w, char op) {
     flush_operator(w);
   } else if (is_relation(w.pending_op) && (op == '+' || op == '-')) {
     flush_operator(w);
+  } else if (w.pending_op != 0 && w.session->observer != nullptr) {
+    w.session->observer->operator_replaced(w.pending_op, op);
   }
   w.pending_op = op;
   return true;

@@ -37,6 +37,7 @@ bool next_value(ExprState& ctx, char*& cursor, const char* begin, const SymbolTa
   if (!eval_expr(ctx, cursor, constants, whole_list(own), value)) return false;
   skip_blanks(cursor);
   if (*cursor == '\0') {
+    if (ctx.observer != nullptr) ctx.observer->brace_value_repeated(start);
     cursor = start;
   } else if (*cursor == ',') {
     ++cursor;
@@ -249,6 +250,7 @@ bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constan
     brace_cut.emplace(brace);
     ++cursor;
     skip_blanks(cursor);
+    if (ctx.observer != nullptr) ctx.observer->brace_list(cursor);
   }
 
   if (!start_indexes(ctx, constants, own, n)) return false;
@@ -261,6 +263,8 @@ bool parse_declaration(ExprState& ctx, char*& cursor, const SymbolTable& constan
                          brace != nullptr, target);
   if (!declared) return false;
   if (brace != nullptr) {
+    skip_blanks(cursor);
+    if (ctx.observer != nullptr && *cursor != '\0') ctx.observer->brace_values_left(cursor);
     brace_cut.reset();
     cursor = brace + 1;
   }

@@ -85,6 +85,7 @@ bool declarations_phase(DataState& ctx, char*& cursor, int& section) {
         if (!set_data_source(ctx, first_word(cursor))) return false;
         break;
       default:  // constraints before the objective, statements before any keyword
+        if (ctx.observer != nullptr) ctx.observer->statement_passed(cursor, section);
         break;
     }
   }

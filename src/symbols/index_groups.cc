@@ -26,6 +26,8 @@ bool eval_text(ExprState& ctx, TextSpan text, const SymbolTable& constants, Inde
   double value;
   if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   bound = to_index_int(value);
+  if (ctx.observer != nullptr && value != bound)
+    ctx.observer->made_integer(nullptr, value, bound, IntegerUse::kRangeBound);
   return true;
 }
 
@@ -68,14 +70,19 @@ bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, Ind
     return false;
   }
   double value;
+  const char* low_at = cursor;
   {
     TemporaryCut cut(colon);
     if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   }
   low = to_index_int(value);
+  if (ctx.observer != nullptr && value != low)
+    ctx.observer->made_integer(low_at, value, low, IntegerUse::kRangeBound);
   cursor = colon + 1;
   if (!eval_expr(ctx, cursor, constants, indexes, value)) return false;
   high = to_index_int(value);
+  if (ctx.observer != nullptr && value != high)
+    ctx.observer->made_integer(colon + 1, value, high, IntegerUse::kRangeBound);
   return true;
 }
 

@@ -1,7 +1,8 @@
 // libFuzzer target: one whole translation in-process per input, with the
 // standard streams in memory and a work budget, under ASan and UBSan; then
 // the same translation in the plain mode, every cache off, which must give
-// the same bytes and status.
+// the same bytes and status; and the plain translation once more with the
+// checker listening, which must change nothing of it.
 //
 // Layout of an input (see README.md):
 //   byte 0       options: bit 0 set reads the model from the file `m.ixm`,
@@ -29,6 +30,9 @@
 #include <string_view>
 #include <vector>
 
+#include "check/checker.h"
+#include "check/report.h"
+#include "data/data_input.h"
 #include "driver/context.h"
 #include "driver/driver.h"
 
@@ -76,8 +80,9 @@ void remove_work_dir() {
 bool in_run = false;
 
 // One translation in the work folder, with its streams in memory.
+// With `observed`, the checker listens and writes its report.
 int translate(const std::vector<std::string>& args, const std::string& input, bool plain,
-              std::string& out, std::string& err) {
+              std::string& out, std::string& err, bool observed = false) {
   in_run = true;
   int status;
   {
@@ -88,7 +93,17 @@ int translate(const std::vector<std::string>& args, const std::string& input, bo
     ctx.work_left = kWorkBudget;
     ctx.text_per_step = kTextPerStep;
     ctx.plain = plain;
+    Checker checker(ctx, "m.ixm", true);
+    if (observed) ctx.observer = &checker;
     status = tarnflux_main(ctx, args);
+    if (observed) {
+      if (status == 0) note_unread_values(ctx);
+      checker.finish();
+      std::string report;
+      OutputSink report_sink(&report, kStreamLimit);
+      write_findings(report_sink, checker.findings(), ReportFormat::kJson, false);
+      write_summary(report_sink, checker.summary(), ReportFormat::kGcc);
+    }
   }
   in_run = false;
   return status;
@@ -182,6 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string out, err, plain_out, plain_err;
   int status = translate(args, input, false, out, err);
   int plain_status = translate(args, input, true, plain_out, plain_err);
+  std::string observed_out, observed_err;
+  int observed_status = translate(args, input, true, observed_out, observed_err, true);
   if (fchdir(original_dir) != 0) fail("fchdir");
   if (show_runs) {
     fprintf(stderr, "--- status %d\n--- stdout\n", status);
@@ -194,6 +211,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every run ends with status 0 or 1, and a failure says why: on standard
   // error, or in the two failures that standard output shows (the `debug:`
   // listing and a second bad reply at a prompt).
+  if (observed_status != plain_status || observed_out != plain_out || observed_err != plain_err) {
+    fprintf(stderr, "the checker changes the translation: status %d against %d\n", observed_status,
+            plain_status);
+    abort();
+  }
   if (plain_status != status || plain_out != out || plain_err != err) {
     fprintf(stderr, "the plain mode differs: status %d against %d\n--- stdout\n", plain_status,
             status);

@@ -3,9 +3,11 @@
 
     check_install.py --cmake cmake --build-dir build [--export] SOURCE_DIR
 
-Under the prefix: the program in bin/, the manual page, which must name the
-installed guide; with --export (the build has tarnflux-export), that
-program beside it, running, and its manual page; the guide and the examples in share/doc/tarnflux/, each
+Under the prefix: the program and the checker in bin/, with their manual
+pages (tarnflux's must name the installed guide), the checker finding nothing
+in an installed example; with --export (the build has tarnflux-export), that
+program beside them, running, and its manual page; the guide and the
+examples in share/doc/tarnflux/, each
 example still translating to its lp model when run from there with the
 installed program; the editor files, byte for byte those of editors/, in
 share/vim/vimfiles/ and share/tarnflux/editors/textmate/; and nothing else.
@@ -47,7 +49,13 @@ def main():
         docdir = os.path.join("share", "doc", "tarnflux")
         guide = os.path.join(docdir, "language.md")
         expected = {os.path.join("bin", "tarnflux"), os.path.join("share", "man", "man1", "tarnflux.1"),
-                    guide}
+                    os.path.join("bin", "tarnflux-check"),
+                    os.path.join("share", "man", "man1", "tarnflux-check.1"), guide,
+                    os.path.join(docdir, "checks.md")}
+        checker_page = os.path.join(prefix, "share", "man", "man1", "tarnflux-check.1")
+        if os.path.exists(checker_page) and not filecmp.cmp(
+                os.path.join(source, "docs", "tarnflux-check.1"), checker_page, shallow=False):
+            faults.append("the installed checker's manual page is not docs/tarnflux-check.1")
         if args.export:
             program = os.path.join("bin", "tarnflux-export")
             page = os.path.join("share", "man", "man1", "tarnflux-export.1")
@@ -95,6 +103,14 @@ def main():
                                    capture_output=True, text=True, timeout=120)
             if check.returncode != 0:
                 faults.append(f"the installed {model}: {check.stdout.strip()}")
+        # The installed checker finds nothing in an installed example.
+        checker = os.path.join(prefix, "bin", "tarnflux-check")
+        if os.path.exists(checker):
+            run = subprocess.run([checker, "knapsack.ixm"], cwd=os.path.join(prefix, examples),
+                                 capture_output=True, text=True, timeout=120)
+            if run.returncode != 0 or run.stdout or run.stderr:
+                faults.append(f"the installed tarnflux-check on knapsack.ixm ends with status "
+                              f"{run.returncode}: {run.stdout}{run.stderr}")
         expected |= {f for f in installed if f.startswith(examples + os.sep)}
         for extra in sorted(installed - expected):
             faults.append(f"{extra} is installed, but belongs to nothing that is meant to be")

@@ -1,0 +1,14 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "check/check_run.h"
+
+int main(int argc, char** argv) {
+  using namespace tarnflux;
+  std::vector<std::string> args(argv, argv + argc);
+  InputStream in(stdin);
+  OutputSink out(stdout);
+  OutputSink err(stderr);
+  return check_main(in, out, err, args);
+}
