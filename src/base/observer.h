@@ -44,10 +44,10 @@ struct Observer {
   virtual void name_without_value(const char* /*at*/, std::string_view /*name*/) {}
 
   // The expander: the Sum, ForAll or If `keyword` begins, its text from `at`,
-  // while a '-', '*' or '/' (`sign`, else 0) or a number (`factor`) waits
-  // before it; it ends.
+  // while a '-', '*' or '/' (`sign`, else 0) or a number (`factor`, else
+  // null) waits before it; it ends.
   virtual void construct_begin(const char* /*at*/, std::string_view /*keyword*/, char /*sign*/,
-                               bool /*factor*/) {}
+                               const double* /*factor*/) {}
   virtual void construct_end(const char* /*at*/) {}
   // An item goes to the term writer; `before` is what waits between it and
   // what was written last: an operator, 'n' for a number, 0 for nothing.

@@ -383,22 +383,28 @@ void Checker::name_without_value(const char* at, std::string_view name) {
       true);
 }
 
-void Checker::construct_begin(const char* at, std::string_view keyword, char sign, bool factor) {
+void Checker::construct_begin(const char* at, std::string_view keyword, char sign,
+                              const double* factor) {
   body_event(at);
   if (keyword == "ForAll") {
-    constructs_.push_back(Construct{at, keyword, 0, false, false, names_written_});
+    constructs_.push_back(Construct{at, keyword, 0, false, 0, false, names_written_});
     return;
   }
   bool inside_watched = std::any_of(constructs_.begin(), constructs_.end(),
                                     [](const Construct& c) { return c.watched; });
-  bool watched = (sign != 0 || factor) && !inside_watched;
-  constructs_.push_back(Construct{at, keyword, sign, factor, watched, names_written_});
+  bool watched = (sign != 0 || factor != nullptr) && !inside_watched;
+  constructs_.push_back(Construct{at, keyword, sign, factor != nullptr,
+                                  factor != nullptr ? *factor : 0, watched, names_written_});
   if (watched) {
     // The terms as the lp model gets them, for the message: what stands
     // before the sign, then the first names the construct writes.
     watched_terms_.clear();
-    if (sign == '-' && last_was_name_) watched_terms_ = last_text_ + " ";
-    if (sign != 0) watched_terms_ += std::string(1, sign) + " ";
+    if (sign != 0 && last_was_name_) watched_terms_ = last_text_ + " ";
+    if (factor != nullptr) {
+      watched_terms_ = shown(*factor) + (sign == '/' ? "/" : " ");
+    } else if (sign != 0) {
+      watched_terms_ += std::string(1, sign) + " ";
+    }
     watched_shown_ = 0;
   }
 }
@@ -423,11 +429,15 @@ void Checker::construct_end(const char* at) {
                   "body, as in Sum([i]; -y[i])",
                   keyword.c_str(), terms.c_str()));
   } else {
-    std::string what = c.sign != 0 ? format("the '%c'", c.sign) : std::string("the factor");
+    std::string what = c.factor && c.sign != '/' ? "the factor " + shown(c.factor_value)
+                       : c.factor ? format("the '%s/'", shown(c.factor_value).c_str())
+                                  : format("the '%c'", c.sign);
+    std::string inside = c.factor && c.sign != '/' ? shown(c.factor_value) + " y[i]" : "2 y[i]";
     add_at(Code::kSignBeforeSum, keyword_at,
-           format("%s before %s multiplies its first term only (%s%s); move it inside the body, "
-                  "as in Sum([i]; 2 y[i])",
-                  what.c_str(), keyword.c_str(), c.sign != 0 ? "" : "... ", terms.c_str()));
+           format("%s before %s %s its first term only (%s); move it inside the body, as in "
+                  "Sum([i]; %s)",
+                  what.c_str(), keyword.c_str(), c.sign == '/' ? "divides" : "multiplies",
+                  terms.c_str(), inside.c_str()));
   }
 }
 

@@ -62,7 +62,8 @@ class Checker : public Observer {
   void number_cut(const char* at, const char* run_end) override;
   void made_integer(const char* at, double value, int result, IntegerUse use) override;
   void name_without_value(const char* at, std::string_view name) override;
-  void construct_begin(const char* at, std::string_view keyword, char sign, bool factor) override;
+  void construct_begin(const char* at, std::string_view keyword, char sign,
+                       const double* factor) override;
   void construct_end(const char* at) override;
   void item_written(const char* at, ItemKind kind, std::string_view text, char before) override;
   void undeclared_variable(std::string_view base, size_t subscripts,
@@ -110,6 +111,7 @@ class Checker : public Observer {
     std::string_view keyword;
     char sign;
     bool factor;
+    double factor_value;
     bool watched;       // a sign or factor waits before it, and none before an enclosing one
     long names_before;  // names written before it
     // A ForAll's: where its body's first item, operator or construct is,

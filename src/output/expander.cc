@@ -174,7 +174,9 @@ void note_construct(const OutputState& ctx, Observer& observer, const char* at,
                     std::string_view keyword) {
   char before = waiting_before(ctx);
   bool sign = before == '-' || before == '*' || before == '/';
-  observer.construct_begin(at, keyword, sign ? before : 0, before == 'n');
+  const TermWriter& w = ctx.writer;
+  bool factor = ctx.expander.queued.empty() && w.has_number;
+  observer.construct_begin(at, keyword, sign ? before : 0, factor ? &w.number : nullptr);
 }
 
 // write_site for the observer, told what the item was and what stood

@@ -236,6 +236,37 @@ TEST(Checker, CorrectNeighboursGiveNothing) {
   }
 }
 
+// The message shows what stands before the Sum and the terms as the lp
+// model gets them.
+TEST(Checker, ASignOrFactorBeforeASumIsShownWithItsTerms) {
+  const std::string head = "const: a = 3\nvar: x[1:3], z\nmax: z;\ns.t.\n";
+  struct Case {
+    const char* row;
+    const char* message;
+  } cases[] = {
+      {"z - Sum([i = 1:3]; x[i]) <= 1;",
+       "the '-' before Sum reaches its first term only (z - x_1 + x_2 + x_3)"},
+      {"2 Sum([i = 1:3]; x[i]) <= 1;",
+       "the factor 2 before Sum multiplies its first term only (2 x_1 + x_2 + x_3); move it "
+       "inside the body, as in Sum([i]; 2 y[i])"},
+      {"a * Sum([i = 1:2]; x[i]) <= 1;",
+       "the factor 3 before Sum multiplies its first term only (3 x_1 + x_2); move it inside the "
+       "body, as in Sum([i]; 3 y[i])"},
+      {"z * Sum([i = 1:2]; x[i]) <= 1;",
+       "the '*' before Sum multiplies its first term only (z * "
+       "x_1 + x_2)"},
+      {"6/Sum([i = 1:2]; x[i]) <= 1;",
+       "the '6/' before Sum divides its first term only (6/x_1 + "
+       "x_2)"},
+  };
+  for (const Case& c : cases) {
+    Checked checked = check(head + c.row + "\n", {"-q"});
+    EXPECT_EQ(checked.status, 1) << c.row;
+    EXPECT_NE(checked.out.find(std::string(c.message)), std::string::npos) << c.row << "\n"
+                                                                           << checked.out;
+  }
+}
+
 TEST(Checker, DataLinesWithTextAfterTheirNumber) {
   DataFile data("0,5\n4   weeks in the plan\n1 000\n12x\n3/4\n");
   Checked c = check("input: " + data.path() + "\nconst: v[1:5]\nvar: x\nmax: v[1] x;\n");
