@@ -52,7 +52,7 @@ OutputSink::~OutputSink() { close(); }
 
 void OutputSink::empty_file() {
   empty_pending_ = false;
-  if (fflush(file_) != 0 || ftruncate(fileno(file_), 0) != 0) failed_ = true;
+  if (fflush(file_) != 0 || ftruncate(fileno(file_), 0) != 0) fail();
 }
 
 void OutputSink::drain(bool whole) {
@@ -65,7 +65,7 @@ void OutputSink::drain(bool whole) {
     size_t room = memory_limit_ > memory_->size() ? memory_limit_ - memory_->size() : 0;
     memory_->append(buffer_.get(), n < room ? n : room);
   } else if (file_ != nullptr && !failed_ && fwrite(buffer_.get(), 1, n, file_) != n) {
-    failed_ = true;
+    fail();
   }
   used_ -= n;
   memmove(buffer_.get(), buffer_.get() + n, used_);
@@ -105,7 +105,7 @@ void OutputSink::vprintf(const char* format, va_list args) {
 
 bool OutputSink::flush() {
   drain(true);
-  if (file_ != nullptr && !failed_ && fflush(file_) != 0) failed_ = true;
+  if (file_ != nullptr && !failed_ && fflush(file_) != 0) fail();
   return !failed_;
 }
 
@@ -113,7 +113,7 @@ bool OutputSink::close() {
   flush();
   if (empty_pending_ && file_ != nullptr && !keep_) empty_file();
   if (owns_file_ && file_ != nullptr) {
-    if (fclose(file_) != 0) failed_ = true;
+    if (fclose(file_) != 0) fail();
     file_ = nullptr;
   }
   return !failed_;

@@ -119,6 +119,13 @@ class OutputSink {
   void empty_file_on_first_write() { empty_pending_ = true; }
   void keep_file() { keep_ = true; }
 
+  // From the first failed write on, `*work` is 0: the steps left to a
+  // translation that can no longer be written, which then ends at once.
+  void end_work_on_failure(int64_t* work) {
+    work_on_failure_ = work;
+    if (failed_) *work = 0;
+  }
+
   // Writes out what is buffered; false once any write has failed.
   bool flush();
   bool failed() const { return failed_; }
@@ -133,6 +140,10 @@ class OutputSink {
   void drain(bool whole = false);
   void write_long(std::string_view text);
   void empty_file();
+  void fail() {
+    failed_ = true;
+    if (work_on_failure_ != nullptr) *work_on_failure_ = 0;
+  }
 
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
@@ -143,6 +154,7 @@ class OutputSink {
   bool failed_ = false;
   bool empty_pending_ = false;
   bool keep_ = false;
+  int64_t* work_on_failure_ = nullptr;
 };
 
 }  // namespace tarnflux

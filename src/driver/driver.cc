@@ -164,6 +164,10 @@ bool run(Context& ctx) {
   char* cursor = nullptr;
   int section = 0;
   if (!declarations_phase(ctx, cursor, section)) return false;
+  // An lp model that can no longer be written (a full disk, a limit on the
+  // size of files) is not translated on to its end: the run ends with the
+  // write error at once.
+  ctx.model_output->out->end_work_on_failure(&ctx.work_left);
   return model_phase(ctx, cursor, section);
 }
 

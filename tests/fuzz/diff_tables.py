@@ -130,6 +130,16 @@ def compare(old_bin, new_bin, case, scratch):
         if (other[1].startswith(short[1]) and other[2].startswith(err)
                 and all(other[3].get(k, b"").startswith(v) for k, v in short[3].items())):
             return "late"
+    if {old[0], new[0]} == {1, -signal.SIGXFSZ}:
+        # A build that ignores the file-size signal ends with a write error
+        # (itself cut off when standard error is the file at its limit)
+        # where the other died of it, having written the same up to there.
+        died, ended = (old, new) if old[0] != 1 else (new, old)
+        if (_prefix_of_each_other(died[1], ended[1])
+                and _prefix_of_each_other(died[2], ended[2])
+                and all(_prefix_of_each_other(died[3].get(k, b""), v)
+                        for k, v in ended[3].items())):
+            return "late"
     if old[0] == new[0] and old[0] in ("timeout", -signal.SIGXFSZ):
         # Cut off at different moments: each stream may hold more or less
         # of the same text, depending on how the two builds buffer it.

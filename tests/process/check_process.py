@@ -31,9 +31,12 @@ def limited(kind, size):
     return lambda: resource.setrlimit(kind, (size, size))
 
 
-def run(binary, args, folder, stdin=b"", limit=None):
-    p = subprocess.run([binary] + args, input=stdin, capture_output=True, cwd=folder,
-                       preexec_fn=limit, timeout=60)
+def run(binary, args, folder, stdin=b"", limit=None, timeout=60):
+    try:
+        p = subprocess.run([binary] + args, input=stdin, capture_output=True, cwd=folder,
+                           preexec_fn=limit, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return "timeout", b"", b""
     return p.returncode, p.stdout, p.stderr
 
 
@@ -109,6 +112,11 @@ def main():
         fsize = limited(resource.RLIMIT_FSIZE, 16384)
         check("file size limit, lp model file",
               run(binary, ["sum.ixm", "out.lp"], folder, limit=fsize),
+              1, b"", b"tarnflux: out.lp: write error\n")
+        # The limit reached early in an endless model ends the run there.
+        put("endless.ixm", b"var: x\nmax: Sum([k = 1:2000000000]; x);\n")
+        check("file size limit, endless model",
+              run(binary, ["endless.ixm", "out.lp"], folder, limit=fsize, timeout=20),
               1, b"", b"tarnflux: out.lp: write error\n")
         with open(os.path.join(folder, "stdout.lp"), "wb") as stdout_file:
             p = subprocess.run([binary, "sum.ixm"], stdout=stdout_file, stderr=subprocess.PIPE,
