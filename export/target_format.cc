@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_set>
 
 namespace tarnflux_export {
 namespace {
@@ -128,6 +129,21 @@ std::optional<std::string> name_faults(const Problem& p, Format format) {
   return std::nullopt;
 }
 
+// lp_solve names a row without a label R and its number, so such a row can
+// take the name that the model gives another row, or the objective; no
+// reader takes two rows, the objective among them, of one name.
+std::optional<std::string> shared_row_name(const Problem& p) {
+  std::unordered_set<std::string_view> seen{p.objective_name};
+  for (const Row& row : p.rows) {
+    if (!seen.insert(row.name).second) {
+      return "the row name '" + row.name +
+             "' stands for two rows (the objective counted), as lp_solve names a row without a "
+             "label R and its number; label the rows in the model";
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> number_faults(const Problem& p, Format format) {
   for (const Row& row : p.rows) {
     for (double side : {row.lower, row.upper}) {
@@ -196,6 +212,7 @@ std::optional<std::string> cannot_carry(const Problem& p, Format format) {
            "--to lp, or minimise the negated objective";
   }
   if (auto fault = name_faults(p, format)) return fault;
+  if (auto fault = shared_row_name(p)) return fault;
   for (std::size_t j = 0; j < p.columns.size(); ++j) {
     // CoinUtils' MPS writer lists a column by its entries, so an empty one
     // would be left out.

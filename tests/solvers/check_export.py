@@ -115,6 +115,13 @@ REFUSALS = [
      "s1: x:1, y:2, z:3;\n", ["--to", "freemps"],
      "tarnflux-export: the column x is in an sos1 or sos2 set, which tarnflux-export does not "
      "write; solve the model with lp_solve\n"),
+    # lp_solve calls the second row R2, the name that the first one has.
+    ("row-named-as-unlabelled", "min: x + y;\nR2: x + y >= 2;\nx - y >= -1;\n", [],
+     "tarnflux-export: the row name 'R2' stands for two rows (the objective counted), as "
+     "lp_solve names a row without a label R and its number; label the rows in the model\n"),
+    ("row-named-as-objective", "min: x + y;\nR0: x + y >= 2;\n", ["--to", "freemps"],
+     "tarnflux-export: the row name 'R0' stands for two rows (the objective counted), as "
+     "lp_solve names a row without a label R and its number; label the rows in the model\n"),
     ("bad-input", "max: 2x+3y;\nc1: x + y <= 4;\nc1: x + ;\n", [],
      "tarnflux-export: in.lp: syntax error on line 3\n"
      "tarnflux-export: in.lp: lp_solve's reader refuses the lp model\n"),
