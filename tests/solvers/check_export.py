@@ -26,6 +26,8 @@ import argparse
 import glob
 import os
 import re
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -361,6 +363,54 @@ def check_streams(binary, faults):
                           f"{bad.stderr!r}")
 
 
+def check_cut_short(binary, faults):
+    """A write that fails part way (a file-size limit, a pipe closed early)
+    leaves a named output as it was and no temporary file anywhere."""
+    terms = " + ".join(f"x{k}" for k in range(20000))
+    text = f"min: {terms};\nc1: {terms} >= 1;\n"
+    limit = 16384
+    def small_files():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as tmp:
+        env = dict(os.environ, TMPDIR=tmp)
+        with open(os.path.join(work, "m.lp"), "w", encoding="utf-8") as f:
+            f.write(text)
+        for fmt in ("lp", "freemps", "mps"):
+            full = run([binary, "--to", fmt, "m.lp"], work)
+            if full.returncode or len(full.stdout) <= limit:
+                faults.append(f"--to {fmt}: the model must write more than {limit} bytes")
+            with open(os.path.join(work, "kept.out"), "w", encoding="utf-8") as f:
+                f.write("as it was\n")
+            for out in ("kept.out", "new.out", None):
+                where = f"--to {fmt} under a file-size limit ({out or 'standard output'})"
+                with open(os.path.join(work, "stdout.out"), "wb") as stdout_file:
+                    proc = subprocess.run([binary, "--to", fmt, "m.lp"] + ([out] if out else []),
+                                          cwd=work, env=env, stdout=stdout_file,
+                                          stderr=subprocess.PIPE, text=True,
+                                          preexec_fn=small_files, timeout=120)
+                message = f"tarnflux-export: cannot write {out or 'standard output'}\n"
+                if proc.returncode != 1 or proc.stderr != message:
+                    faults.append(f"{where}: status {proc.returncode}, {proc.stderr!r}; "
+                                  f"not 1, {message!r}")
+            if open(os.path.join(work, "kept.out"), encoding="utf-8").read() != "as it was\n":
+                faults.append(f"--to {fmt} under a file-size limit: the named output is changed")
+            left = sorted(set(os.listdir(work)) - {"m.lp", "kept.out", "stdout.out"})
+            if left or os.listdir(tmp):
+                faults.append(f"--to {fmt} under a file-size limit leaves {left + os.listdir(tmp)}")
+            # A pipe closed early ends the run, as for any filter, but leaves
+            # no temporary file (the output is more than a pipe holds).
+            writer = subprocess.Popen([binary, "--to", fmt, "m.lp"], cwd=work, env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            head = subprocess.run(["head", "-c", "10"], stdin=writer.stdout,
+                                  capture_output=True, timeout=120).stdout
+            writer.stdout.close()
+            writer.stderr.close()
+            status = writer.wait(timeout=120)
+            if status != -signal.SIGPIPE or head != full.stdout[:10].encode() or os.listdir(tmp):
+                faults.append(f"--to {fmt} into a pipe closed early: status {status}, "
+                              f"{head!r}, leaves {os.listdir(tmp)}")
+
+
 # arguments, status, the whole standard output (None: the usage text), the
 # whole standard error; run beside m.lp, a model that every format carries.
 COMMAND_LINES = [
@@ -413,6 +463,7 @@ def main():
         solve_all(binary, name, text, unique, faults, table)
     check_refusals(binary, faults)
     check_streams(binary, faults)
+    check_cut_short(binary, faults)
     check_command_lines(binary, faults)
     print("| model | lp_solve | glpsol LP | CBC LP | glpsol MPS | CBC MPS |")
     print("|---|---|---|---|---|---|")
