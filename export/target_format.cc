@@ -129,6 +129,22 @@ std::optional<std::string> name_faults(const Problem& p, Format format) {
   return std::nullopt;
 }
 
+// lp_solve keeps a lower side of 1e30 or an upper one of -1e30 (x >= 1e30)
+// as an infinity; the writers would drop it as no bound at all.
+std::optional<std::string> infinite_side(const Problem& p) {
+  auto against = [](double lower, double upper) { return lower == HUGE_VAL || upper == -HUGE_VAL; };
+  const char* fault =
+      " has >= 1e30 or <= -1e30, an infinite side that no format carries; remove it from the "
+      "model";
+  for (const Row& row : p.rows) {
+    if (against(row.lower, row.upper)) return "the row " + row.name + fault;
+  }
+  for (const Column& column : p.columns) {
+    if (against(column.lower, column.upper)) return "the column " + column.name + fault;
+  }
+  return std::nullopt;
+}
+
 // lp_solve names a row without a label R and its number, so such a row can
 // take the name that the model gives another row, or the objective; no
 // reader takes two rows, the objective among them, of one name.
@@ -196,6 +212,7 @@ std::optional<std::string> cannot_carry(const Problem& p, Format format) {
              "with lp_solve";
     }
   }
+  if (auto fault = infinite_side(p)) return fault;
   // glpsol takes the right-hand side of the objective in MPS as its constant,
   // CBC as the constant's negative; neither reads a constant in CPLEX LP.
   if (p.objective_constant != 0) {

@@ -124,6 +124,21 @@ REFUSALS = [
     ("row-named-as-objective", "min: x + y;\nR0: x + y >= 2;\n", ["--to", "freemps"],
      "tarnflux-export: the row name 'R0' stands for two rows (the objective counted), as "
      "lp_solve names a row without a label R and its number; label the rows in the model\n"),
+    # lp_solve keeps these as infinite bounds and sides, which a writer
+    # would leave out.
+    ("column-above-infinity", "min: x + y;\nc1: x + y >= 2;\nx >= 1e30;\n", [],
+     "tarnflux-export: the column x has >= 1e30 or <= -1e30, an infinite side that no format "
+     "carries; remove it from the model\n"),
+    ("column-below-minus-infinity", "min: x + y;\nc1: x + y >= 2;\ny <= -1e30;\n",
+     ["--to", "freemps"],
+     "tarnflux-export: the column y has >= 1e30 or <= -1e30, an infinite side that no format "
+     "carries; remove it from the model\n"),
+    ("row-above-infinity", "min: x + y;\nc1: x + y >= 1e30;\n", ["--to", "freemps"],
+     "tarnflux-export: the row c1 has >= 1e30 or <= -1e30, an infinite side that no format "
+     "carries; remove it from the model\n"),
+    ("row-below-minus-infinity", "min: x + y;\nc1: x + y >= 2;\nc2: x - y <= -1e30;\n", [],
+     "tarnflux-export: the row c2 has >= 1e30 or <= -1e30, an infinite side that no format "
+     "carries; remove it from the model\n"),
     ("bad-input", "max: 2x+3y;\nc1: x + y <= 4;\nc1: x + ;\n", [],
      "tarnflux-export: in.lp: syntax error on line 3\n"
      "tarnflux-export: in.lp: lp_solve's reader refuses the lp model\n"),
