@@ -53,6 +53,8 @@ MODELS = [
     # Ranges: both sides in one row, and R1: <= 6 on a row of its own.
     ("range-max", "max: 2x + 3y;\nc1: -5 <= x + y <= 10;\nc2: x - y >= -2;\nx <= 8;\n", True),
     ("range-min", "min: x + 3y;\nR1: x + y >= 2;\nR1: <= 6;\nR2: x - y >= -1;\nR2: <= 1;\n", True),
+    # A range on a <= row: its lower side, 2, holds the optimum.
+    ("range-below", "min: x + 3y;\nc1: x + y <= 6;\nc1: >= 2;\nc2: x - y <= 1;\n", True),
     ("equalities", "min: 3x + 2y + 4z;\nc1: x + y + z = 10;\nc2: x - y = 2;\nc3: z >= 1;\n", True),
     # row_x is a row (labelled); 2 y <= 8 is the bound y <= 4; R3 a row too.
     ("row-and-bound", "max: x + y;\nc1: x + y <= 12;\nrow_x: x <= 5;\n2 y <= 8;\n"
@@ -73,6 +75,16 @@ MODELS = [
     ("infeasible-integer", "min: x + y;\nc1: x + y <= 2.5;\nc2: x >= 3;\nint x;\n", False),
     ("unbounded", "min: -x - y;\nc1: x - y <= 2;\n", False),
     ("unbounded-max", "max: x + y;\nc1: x - y <= 2;\n", False),
+]
+
+# name, lp model, whether the optimum is unique, the formats that carry it.
+PARTLY_CARRIED = [
+    # Names of 8 characters fit fixed MPS.
+    ("names-of-eight", "min: 2 shipment + 3 transfer;\ncapacity: shipment + transfer >= 4;\n"
+     "limit_of: shipment <= 3;\n", True, ("lp", "freemps", "mps")),
+    # Brackets, which CPLEX LP refuses, stand in free MPS.
+    ("bracket-names", "min: x[1] + 2 x[2];\nc[1]: x[1] + x[2] >= 3;\nc[2]: x[1] <= 2;\n", True,
+     ("freemps",)),
 ]
 
 MAX_IN_MPS = ("tarnflux-export: the objective is max:, and MPS has no objective sense that "
@@ -259,7 +271,9 @@ def export(binary, args, cwd, model="model.lp", out=None):
     return run([binary, *args, model] + ([out] if out else []), cwd)
 
 
-def solve_all(binary, name, text, unique, faults, table):
+def solve_all(binary, name, text, unique, faults, table, formats=None):
+    """Every path of `formats`; without them, every path that the model's
+    names and sense allow."""
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "model.lp"), "w", encoding="utf-8") as f:
             f.write(text)
@@ -268,10 +282,13 @@ def solve_all(binary, name, text, unique, faults, table):
         maximise = re.match(r"\s*(/\*.*?\*/\s*)*max\s*:\s*[^;\s]", text, re.S) is not None
         for fmt, suffix, form in (("lp", "cplex.lp", "--lp"), ("freemps", "mps", "--freemps"),
                                   ("mps", "fixed.mps", "--mps")):
+            if formats is not None and fmt not in formats:
+                continue
             target = "model." + suffix
             proc = export(binary, ["--to", fmt], work, out=target)
             label = {"lp": "LP", "freemps": "MPS", "mps": "fixed MPS"}[fmt]
-            if fmt == "mps" and (maximise or proc.returncode == 1 and "8 characters" in proc.stderr):
+            if fmt == "mps" and formats is None and (
+                    maximise or proc.returncode == 1 and "8 characters" in proc.stderr):
                 continue  # fixed MPS where the names fit: solved, but not in the table
             if fmt == "freemps" and maximise:
                 if proc.returncode != 1 or proc.stderr != MAX_IN_MPS or os.path.exists(
@@ -290,6 +307,9 @@ def solve_all(binary, name, text, unique, faults, table):
     for path in ("lp_solve", "glpsol LP", "CBC LP", "glpsol MPS", "CBC MPS", "glpsol fixed MPS",
                  "CBC fixed MPS"):
         if "fixed" in path and path not in results:
+            continue
+        if formats is not None and path not in results:
+            row.append("-")
             continue
         status, optimum, values, rows = results.get(path, ("missing", None, {}, None))
         if "fixed" not in path:
@@ -460,6 +480,12 @@ def check_command_lines(binary, faults):
                               f"{proc.stdout!r}, {proc.stderr!r}; not {status}, {out!r}, {err!r}")
         if sorted(os.listdir(work)) != ["m.lp"]:
             faults.append(f"the command lines leave {sorted(os.listdir(work))}")
+        if os.path.exists("/dev/full"):
+            for args in (["--help"], ["--version"]):
+                with open("/dev/full", "w") as full:
+                    status = subprocess.run([binary, *args], stdout=full, timeout=60).returncode
+                if status != 1:
+                    faults.append(f"tarnflux-export {args[0]} > /dev/full: status {status}, not 1")
 
 
 def main():
@@ -476,6 +502,8 @@ def main():
               for p in sorted(glob.glob(os.path.join(args.examples, "*.lp")))]
     for name, text, unique in models + MODELS:
         solve_all(binary, name, text, unique, faults, table)
+    for name, text, unique, formats in PARTLY_CARRIED:
+        solve_all(binary, name, text, unique, faults, table, formats)
     check_refusals(binary, faults)
     check_streams(binary, faults)
     check_cut_short(binary, faults)
