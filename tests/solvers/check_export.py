@@ -151,6 +151,13 @@ REFUSALS = [
     ("row-below-minus-infinity", "min: x + y;\nc1: x + y >= 2;\nc2: x - y <= -1e30;\n", [],
      "tarnflux-export: the row c2 has >= 1e30 or <= -1e30, an infinite side that no format "
      "carries; remove it from the model\n"),
+    ("lp-keyword-name", "min: st + 2 end;\nc1: st + end >= 2;\n", [],
+     "tarnflux-export: the column name 'st' is a keyword of CPLEX LP; use --to freemps, or "
+     "rename it in the model\n"),
+    ("freemps-long-name", "min: " + "v" * 160 + " + y;\nc1: " + "v" * 160 + " + y >= 2;\n",
+     ["--to", "freemps"],
+     "tarnflux-export: the column name '" + "v" * 160 + "' is longer than the 159 characters "
+     "that CBC reads in MPS; use --to lp, or rename it in the model\n"),
     ("bad-input", "max: 2x+3y;\nc1: x + y <= 4;\nc1: x + ;\n", [],
      "tarnflux-export: in.lp: syntax error on line 3\n"
      "tarnflux-export: in.lp: lp_solve's reader refuses the lp model\n"),
@@ -384,6 +391,32 @@ def check_streams(binary, faults):
                 or open(os.path.join(work, "m.cplex.lp"), encoding="utf-8").read() != shown):
             faults.append(f"an output through a link: status {linked.returncode}, {linked.stderr!r}; "
                           "the link is not kept or its file not written")
+        # A link to no file yet: the link stays, and its file is made.
+        os.symlink("made.lp", os.path.join(work, "dangling.lp"))
+        made = export(binary, [], work, model="m.lp", out="dangling.lp")
+        if (made.returncode or not os.path.islink(os.path.join(work, "dangling.lp"))
+                or not os.path.exists(os.path.join(work, "made.lp"))
+                or open(os.path.join(work, "made.lp"), encoding="utf-8").read() != shown):
+            faults.append(f"an output through a link to no file: status {made.returncode}, "
+                          f"{made.stderr!r}; the link is not kept or its file not made")
+        # A replaced file keeps its mode; a new one has the umask's.
+        os.chmod(os.path.join(work, "m.cplex.lp"), 0o640)
+        for out, mode in (("m.cplex.lp", 0o640), ("new.lp", 0o604)):
+            proc = subprocess.run([binary, "m.lp", out], cwd=work, capture_output=True,
+                                  preexec_fn=lambda: os.umask(0o073), timeout=60)
+            got = os.stat(os.path.join(work, out)).st_mode & 0o7777
+            if proc.returncode or got != mode:
+                faults.append(f"the output {out}: status {proc.returncode}, mode {got:o}, "
+                              f"not {mode:o}")
+        # Standard output's temporary file is made in TMPDIR.
+        absent = os.path.join(work, "absent")
+        proc = subprocess.run([binary, "m.lp"], cwd=work, capture_output=True, text=True,
+                              env=dict(os.environ, TMPDIR=absent), timeout=60)
+        message = (f"tarnflux-export: cannot write a temporary file in {absent}/"
+                   "tarnflux-export-XXXXXX: No such file or directory\n")
+        if (proc.returncode, proc.stdout, proc.stderr) != (1, "", message):
+            faults.append(f"TMPDIR a missing folder: status {proc.returncode}, {proc.stdout!r}, "
+                          f"{proc.stderr!r}; not 1, '', {message!r}")
         # A device is written into, never replaced (reached through a link
         # in the work folder, so that a fault replaces only the link).
         if os.path.exists("/dev/full"):
