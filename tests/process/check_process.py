@@ -159,9 +159,11 @@ def main():
             check("small address space, missing file",
                   run(binary, ["missing.ixm"], folder, limit=small),
                   1, b"", b"tarnflux: missing.ixm: file not found\n")
+            # The stack that could not be made gives its size, which the
+            # heap's own exhaustion cannot.
             check("small address space, translation",
                   run(binary, ["two.ixm"], folder, limit=small),
-                  1, b"", re.compile(rb"Out of memory \([0-9]+\)\n"))
+                  1, b"", re.compile(rb"Out of memory \([1-9][0-9]*\)\n"))
 
     for f in failures:
         print(f)
