@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace tarnflux_export {
 namespace {
@@ -36,15 +37,26 @@ const char* format_word(Format format) {
   return "";
 }
 
-// The other formats, as the way out of a message.
-std::string other_formats(Format format) {
+// The other formats, as the ways out of a message.
+std::vector<Format> other_formats_of(Format format) {
   switch (format) {
-    case Format::cplex_lp: return "--to freemps";
-    case Format::fixed_mps: return "--to freemps or --to lp";
-    case Format::free_mps: return "--to lp";
+    case Format::cplex_lp: return {Format::free_mps};
+    case Format::fixed_mps: return {Format::free_mps, Format::cplex_lp};
+    case Format::free_mps: return {Format::cplex_lp};
   }
-  return "";
+  return {};
 }
+
+std::string joined_formats(const std::vector<Format>& formats) {
+  std::string text;
+  for (Format other : formats) {
+    if (!text.empty()) text += " or ";
+    text += other == Format::cplex_lp ? "--to lp" : "--to freemps";
+  }
+  return text;
+}
+
+std::string other_formats(Format format) { return joined_formats(other_formats_of(format)); }
 
 bool is_keyword(std::string_view name) {
   std::string lower;
@@ -114,8 +126,12 @@ std::optional<std::string> inexact(double value, const std::string& what, Format
 std::optional<std::string> name_faults(const Problem& p, Format format) {
   auto check = [&](const std::string& kind, const std::string& name) -> std::optional<std::string> {
     if (auto fault = name_fault(name, format)) {
-      return "the " + kind + " name '" + name + "' " + *fault + "; use " + other_formats(format) +
-             ", or rename it in the model";
+      // Only the formats that take the name are a way out.
+      std::vector<Format> ways = other_formats_of(format);
+      std::erase_if(ways, [&](Format other) { return name_fault(name, other).has_value(); });
+      std::string use = ways.empty() ? "" : "use " + joined_formats(ways) + ", or ";
+      return "the " + kind + " name '" + name + "' " + *fault + "; " + use +
+             "rename it in the model";
     }
     return std::nullopt;
   };

@@ -154,10 +154,16 @@ REFUSALS = [
     ("lp-keyword-name", "min: st + 2 end;\nc1: st + end >= 2;\n", [],
      "tarnflux-export: the column name 'st' is a keyword of CPLEX LP; use --to freemps, or "
      "rename it in the model\n"),
+    # A way out is named only where the name fits: CPLEX LP takes 100
+    # characters, free MPS 159.
     ("freemps-long-name", "min: " + "v" * 160 + " + y;\nc1: " + "v" * 160 + " + y >= 2;\n",
      ["--to", "freemps"],
      "tarnflux-export: the column name '" + "v" * 160 + "' is longer than the 159 characters "
-     "that CBC reads in MPS; use --to lp, or rename it in the model\n"),
+     "that CBC reads in MPS; rename it in the model\n"),
+    ("fixed-mps-name-for-free-mps-only", "min: " + "v" * 120 + ";\nc1: " + "v" * 120 + " >= 2;\n",
+     ["--to", "mps"],
+     "tarnflux-export: the column name '" + "v" * 120 + "' is longer than the 8 characters of "
+     "fixed MPS; use --to freemps, or rename it in the model\n"),
     ("bad-input", "max: 2x+3y;\nc1: x + y <= 4;\nc1: x + ;\n", [],
      "tarnflux-export: in.lp: syntax error on line 3\n"
      "tarnflux-export: in.lp: lp_solve's reader refuses the lp model\n"),
