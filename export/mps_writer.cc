@@ -15,9 +15,28 @@
 #include <coin/CoinFinite.hpp>
 #include <coin/CoinMpsIO.hpp>
 #include <coin/CoinPackedMatrix.hpp>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace tarnflux_export {
+namespace {
+
+// CoinUtils' writer passes over a failed write (a full disk, a file-size
+// limit) and reports success; a file cut short lacks its last line.
+bool ends_complete(const std::string& path) {
+  constexpr char last_line[] = "ENDATA\n";
+  constexpr long size = sizeof last_line - 1;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char tail[size];
+  bool complete = std::fseek(f, -size, SEEK_END) == 0 && std::fread(tail, 1, size, f) == size &&
+                  std::memcmp(tail, last_line, size) == 0;
+  std::fclose(f);
+  return complete;
+}
+
+}  // namespace
 
 bool write_mps(const Problem& p, const std::string& path, bool free_form) {
   const int rows = static_cast<int>(p.rows.size());
@@ -52,7 +71,7 @@ bool write_mps(const Problem& p, const std::string& path, bool free_form) {
                 row_names.data());  // the overload of std::string names leaks their copies
   io.setProblemName("model");
   io.setObjectiveName(p.objective_name.c_str());
-  return io.writeMps(path.c_str(), 0, free_form ? 1 : 0) == 0;
+  return io.writeMps(path.c_str(), 0, free_form ? 1 : 0) == 0 && ends_complete(path);
 }
 
 }  // namespace tarnflux_export

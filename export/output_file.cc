@@ -30,9 +30,9 @@ mode_t mode_for(const std::string& target) {
   return 0666 & ~mask;
 }
 
-// Copies the file `path` into `target` (standard output when empty).
-bool copy_file(const std::string& path, const std::string& target) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+// Copies the open file `in` into `target` (standard output when empty) and
+// closes it.
+bool copy_file(std::FILE* in, const std::string& target) {
   if (!in) return false;
   std::FILE* out = target.empty() ? stdout : std::fopen(target.c_str(), "wb");
   if (!out) {
@@ -109,7 +109,12 @@ std::string OutputFile::shown_name() const { return target_.empty() ? "standard 
 
 bool OutputFile::commit() {
   if (renamed_.empty()) {
-    if (copy_file(temporary_, target_)) return true;  // the destructor removes the temporary file
+    // The temporary file is removed before the copy, which a closed pipe
+    // can end with the process.
+    std::FILE* in = std::fopen(temporary_.c_str(), "rb");
+    std::remove(temporary_.c_str());
+    temporary_.clear();
+    if (copy_file(in, target_)) return true;
     report("cannot write " + shown_name() + ": " + std::strerror(errno));
     return false;
   }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace tarnflux_export {
 namespace {
@@ -35,15 +37,26 @@ const char* format_word(Format format) {
   return "";
 }
 
-// The other formats, as the way out of a message.
-std::string other_formats(Format format) {
+// The other formats, as the ways out of a message.
+std::vector<Format> other_formats_of(Format format) {
   switch (format) {
-    case Format::cplex_lp: return "--to freemps";
-    case Format::fixed_mps: return "--to freemps or --to lp";
-    case Format::free_mps: return "--to lp";
+    case Format::cplex_lp: return {Format::free_mps};
+    case Format::fixed_mps: return {Format::free_mps, Format::cplex_lp};
+    case Format::free_mps: return {Format::cplex_lp};
   }
-  return "";
+  return {};
 }
+
+std::string joined_formats(const std::vector<Format>& formats) {
+  std::string text;
+  for (Format other : formats) {
+    if (!text.empty()) text += " or ";
+    text += other == Format::cplex_lp ? "--to lp" : "--to freemps";
+  }
+  return text;
+}
+
+std::string other_formats(Format format) { return joined_formats(other_formats_of(format)); }
 
 bool is_keyword(std::string_view name) {
   std::string lower;
@@ -113,8 +126,12 @@ std::optional<std::string> inexact(double value, const std::string& what, Format
 std::optional<std::string> name_faults(const Problem& p, Format format) {
   auto check = [&](const std::string& kind, const std::string& name) -> std::optional<std::string> {
     if (auto fault = name_fault(name, format)) {
-      return "the " + kind + " name '" + name + "' " + *fault + "; use " + other_formats(format) +
-             ", or rename it in the model";
+      // Only the formats that take the name are a way out.
+      std::vector<Format> ways = other_formats_of(format);
+      std::erase_if(ways, [&](Format other) { return name_fault(name, other).has_value(); });
+      std::string use = ways.empty() ? "" : "use " + joined_formats(ways) + ", or ";
+      return "the " + kind + " name '" + name + "' " + *fault + "; " + use +
+             "rename it in the model";
     }
     return std::nullopt;
   };
@@ -124,6 +141,37 @@ std::optional<std::string> name_faults(const Problem& p, Format format) {
   }
   for (const Column& column : p.columns) {
     if (auto fault = check("column", column.name)) return fault;
+  }
+  return std::nullopt;
+}
+
+// lp_solve keeps a lower side of 1e30 or an upper one of -1e30 (x >= 1e30)
+// as an infinity; the writers would drop it as no bound at all.
+std::optional<std::string> infinite_side(const Problem& p) {
+  auto against = [](double lower, double upper) { return lower == HUGE_VAL || upper == -HUGE_VAL; };
+  const char* fault =
+      " has >= 1e30 or <= -1e30, an infinite side that no format carries; remove it from the "
+      "model";
+  for (const Row& row : p.rows) {
+    if (against(row.lower, row.upper)) return "the row " + row.name + fault;
+  }
+  for (const Column& column : p.columns) {
+    if (against(column.lower, column.upper)) return "the column " + column.name + fault;
+  }
+  return std::nullopt;
+}
+
+// lp_solve names a row without a label R and its number, so such a row can
+// take the name that the model gives another row, or the objective; no
+// reader takes two rows, the objective among them, of one name.
+std::optional<std::string> shared_row_name(const Problem& p) {
+  std::unordered_set<std::string_view> seen{p.objective_name};
+  for (const Row& row : p.rows) {
+    if (!seen.insert(row.name).second) {
+      return "the row name '" + row.name +
+             "' stands for two rows (the objective counted), as lp_solve names a row without a "
+             "label R and its number; label the rows in the model";
+    }
   }
   return std::nullopt;
 }
@@ -180,6 +228,7 @@ std::optional<std::string> cannot_carry(const Problem& p, Format format) {
              "with lp_solve";
     }
   }
+  if (auto fault = infinite_side(p)) return fault;
   // glpsol takes the right-hand side of the objective in MPS as its constant,
   // CBC as the constant's negative; neither reads a constant in CPLEX LP.
   if (p.objective_constant != 0) {
@@ -196,6 +245,7 @@ std::optional<std::string> cannot_carry(const Problem& p, Format format) {
            "--to lp, or minimise the negated objective";
   }
   if (auto fault = name_faults(p, format)) return fault;
+  if (auto fault = shared_row_name(p)) return fault;
   for (std::size_t j = 0; j < p.columns.size(); ++j) {
     // CoinUtils' MPS writer lists a column by its entries, so an empty one
     // would be left out.

@@ -40,32 +40,36 @@ def run(binary, args, folder, stdin=b"", limit=None, timeout=60):
     return p.returncode, p.stdout, p.stderr
 
 
-def at_terminal(binary, args, folder, replies):
+def at_terminal(binary, args, folder, replies, watch="stderr"):
     """Runs with standard input a terminal; types each reply once the text
-    before it has come on standard error (None: types at once), then ends
-    the input with Ctrl-D. Returns status, stdout, stderr."""
+    before it has come on the watched stream, standard error or standard
+    output (None: types at once), then ends the input with Ctrl-D. Returns
+    status, stdout, stderr."""
     master, slave = os.openpty()
     p = subprocess.Popen([binary] + args, stdin=slave, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, cwd=folder)
     os.close(slave)
-    err = b""
+    watched = getattr(p, watch)
+    seen = b""
     deadline = time.monotonic() + 10
     for wait_for, reply in replies:
-        while wait_for is not None and wait_for not in err:
-            ready, _, _ = select.select([p.stderr], [], [], max(0, deadline - time.monotonic()))
+        while wait_for is not None and wait_for not in seen:
+            ready, _, _ = select.select([watched], [], [], max(0, deadline - time.monotonic()))
             if not ready:  # never came: what did come is compared
                 break
-            chunk = os.read(p.stderr.fileno(), 4096)
+            chunk = os.read(watched.fileno(), 4096)
             if not chunk:
                 break
-            err += chunk
-        if wait_for is not None and wait_for not in err:
+            seen += chunk
+        if wait_for is not None and wait_for not in seen:
             break
         os.write(master, reply)
     os.write(master, b"\x04")
-    out, rest = p.communicate(timeout=30)
+    out, err = p.communicate(timeout=30)
     os.close(master)
-    return p.returncode, out, err + rest
+    if watch == "stderr":
+        return p.returncode, out, seen + err
+    return p.returncode, seen + out, err
 
 
 def main():
@@ -107,6 +111,23 @@ def main():
               at_terminal(binary, ["prompt.ixm"], folder, [(None, b"6\n7\n")]),
               0, b"a ? b ? max: 6.000000x+\n7.000000x;\n", b"")
 
+        # Each reply is taken as soon as its line is typed: nothing is read
+        # ahead at the start, where a byte order mark might stand.
+        check("terminal prompt, each reply at once",
+              at_terminal(binary, ["prompt.ixm"], folder, [(b"a ? ", b"6\n"), (b"b ? ", b"7\n")],
+                          watch="stdout"),
+              0, b"a ? b ? max: 6.000000x+\n7.000000x;\n", b"")
+
+        # A closed standard input is a read error at its first byte, for the
+        # model and for the values alike.
+        def closed_stdin():
+            os.close(0)
+        for args in ([], ["values.ixm"]):
+            p = subprocess.run([binary] + args, stdin=subprocess.DEVNULL, capture_output=True,
+                               cwd=folder, preexec_fn=closed_stdin, timeout=60)
+            check(f"closed standard input {args}", (p.returncode, p.stdout, p.stderr),
+                  1, b"", b"tarnflux: (null): read error\n")
+
         # A file that grows past the size limit is a write error, as on a
         # full disk, not a death by signal.
         fsize = limited(resource.RLIMIT_FSIZE, 16384)
@@ -146,9 +167,11 @@ def main():
             check("small address space, missing file",
                   run(binary, ["missing.ixm"], folder, limit=small),
                   1, b"", b"tarnflux: missing.ixm: file not found\n")
+            # The stack that could not be made gives its size, which the
+            # heap's own exhaustion cannot.
             check("small address space, translation",
                   run(binary, ["two.ixm"], folder, limit=small),
-                  1, b"", re.compile(rb"Out of memory \([0-9]+\)\n"))
+                  1, b"", re.compile(rb"Out of memory \([1-9][0-9]*\)\n"))
 
     for f in failures:
         print(f)

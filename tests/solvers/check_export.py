@@ -26,6 +26,8 @@ import argparse
 import glob
 import os
 import re
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -51,6 +53,8 @@ MODELS = [
     # Ranges: both sides in one row, and R1: <= 6 on a row of its own.
     ("range-max", "max: 2x + 3y;\nc1: -5 <= x + y <= 10;\nc2: x - y >= -2;\nx <= 8;\n", True),
     ("range-min", "min: x + 3y;\nR1: x + y >= 2;\nR1: <= 6;\nR2: x - y >= -1;\nR2: <= 1;\n", True),
+    # A range on a <= row: its lower side, 2, holds the optimum.
+    ("range-below", "min: x + 3y;\nc1: x + y <= 6;\nc1: >= 2;\nc2: x - y <= 1;\n", True),
     ("equalities", "min: 3x + 2y + 4z;\nc1: x + y + z = 10;\nc2: x - y = 2;\nc3: z >= 1;\n", True),
     # row_x is a row (labelled); 2 y <= 8 is the bound y <= 4; R3 a row too.
     ("row-and-bound", "max: x + y;\nc1: x + y <= 12;\nrow_x: x <= 5;\n2 y <= 8;\n"
@@ -71,6 +75,16 @@ MODELS = [
     ("infeasible-integer", "min: x + y;\nc1: x + y <= 2.5;\nc2: x >= 3;\nint x;\n", False),
     ("unbounded", "min: -x - y;\nc1: x - y <= 2;\n", False),
     ("unbounded-max", "max: x + y;\nc1: x - y <= 2;\n", False),
+]
+
+# name, lp model, whether the optimum is unique, the formats that carry it.
+PARTLY_CARRIED = [
+    # Names of 8 characters fit fixed MPS.
+    ("names-of-eight", "min: 2 shipment + 3 transfer;\ncapacity: shipment + transfer >= 4;\n"
+     "limit_of: shipment <= 3;\n", True, ("lp", "freemps", "mps")),
+    # Brackets, which CPLEX LP refuses, stand in free MPS.
+    ("bracket-names", "min: x[1] + 2 x[2];\nc[1]: x[1] + x[2] >= 3;\nc[2]: x[1] <= 2;\n", True,
+     ("freemps",)),
 ]
 
 MAX_IN_MPS = ("tarnflux-export: the objective is max:, and MPS has no objective sense that "
@@ -115,6 +129,41 @@ REFUSALS = [
      "s1: x:1, y:2, z:3;\n", ["--to", "freemps"],
      "tarnflux-export: the column x is in an sos1 or sos2 set, which tarnflux-export does not "
      "write; solve the model with lp_solve\n"),
+    # lp_solve calls the second row R2, the name that the first one has.
+    ("row-named-as-unlabelled", "min: x + y;\nR2: x + y >= 2;\nx - y >= -1;\n", [],
+     "tarnflux-export: the row name 'R2' stands for two rows (the objective counted), as "
+     "lp_solve names a row without a label R and its number; label the rows in the model\n"),
+    ("row-named-as-objective", "min: x + y;\nR0: x + y >= 2;\n", ["--to", "freemps"],
+     "tarnflux-export: the row name 'R0' stands for two rows (the objective counted), as "
+     "lp_solve names a row without a label R and its number; label the rows in the model\n"),
+    # lp_solve keeps these as infinite bounds and sides, which a writer
+    # would leave out.
+    ("column-above-infinity", "min: x + y;\nc1: x + y >= 2;\nx >= 1e30;\n", [],
+     "tarnflux-export: the column x has >= 1e30 or <= -1e30, an infinite side that no format "
+     "carries; remove it from the model\n"),
+    ("column-below-minus-infinity", "min: x + y;\nc1: x + y >= 2;\ny <= -1e30;\n",
+     ["--to", "freemps"],
+     "tarnflux-export: the column y has >= 1e30 or <= -1e30, an infinite side that no format "
+     "carries; remove it from the model\n"),
+    ("row-above-infinity", "min: x + y;\nc1: x + y >= 1e30;\n", ["--to", "freemps"],
+     "tarnflux-export: the row c1 has >= 1e30 or <= -1e30, an infinite side that no format "
+     "carries; remove it from the model\n"),
+    ("row-below-minus-infinity", "min: x + y;\nc1: x + y >= 2;\nc2: x - y <= -1e30;\n", [],
+     "tarnflux-export: the row c2 has >= 1e30 or <= -1e30, an infinite side that no format "
+     "carries; remove it from the model\n"),
+    ("lp-keyword-name", "min: st + 2 end;\nc1: st + end >= 2;\n", [],
+     "tarnflux-export: the column name 'st' is a keyword of CPLEX LP; use --to freemps, or "
+     "rename it in the model\n"),
+    # A way out is named only where the name fits: CPLEX LP takes 100
+    # characters, free MPS 159.
+    ("freemps-long-name", "min: " + "v" * 160 + " + y;\nc1: " + "v" * 160 + " + y >= 2;\n",
+     ["--to", "freemps"],
+     "tarnflux-export: the column name '" + "v" * 160 + "' is longer than the 159 characters "
+     "that CBC reads in MPS; rename it in the model\n"),
+    ("fixed-mps-name-for-free-mps-only", "min: " + "v" * 120 + ";\nc1: " + "v" * 120 + " >= 2;\n",
+     ["--to", "mps"],
+     "tarnflux-export: the column name '" + "v" * 120 + "' is longer than the 8 characters of "
+     "fixed MPS; use --to freemps, or rename it in the model\n"),
     ("bad-input", "max: 2x+3y;\nc1: x + y <= 4;\nc1: x + ;\n", [],
      "tarnflux-export: in.lp: syntax error on line 3\n"
      "tarnflux-export: in.lp: lp_solve's reader refuses the lp model\n"),
@@ -235,7 +284,9 @@ def export(binary, args, cwd, model="model.lp", out=None):
     return run([binary, *args, model] + ([out] if out else []), cwd)
 
 
-def solve_all(binary, name, text, unique, faults, table):
+def solve_all(binary, name, text, unique, faults, table, formats=None):
+    """Every path of `formats`; without them, every path that the model's
+    names and sense allow."""
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "model.lp"), "w", encoding="utf-8") as f:
             f.write(text)
@@ -244,10 +295,13 @@ def solve_all(binary, name, text, unique, faults, table):
         maximise = re.match(r"\s*(/\*.*?\*/\s*)*max\s*:\s*[^;\s]", text, re.S) is not None
         for fmt, suffix, form in (("lp", "cplex.lp", "--lp"), ("freemps", "mps", "--freemps"),
                                   ("mps", "fixed.mps", "--mps")):
+            if formats is not None and fmt not in formats:
+                continue
             target = "model." + suffix
             proc = export(binary, ["--to", fmt], work, out=target)
             label = {"lp": "LP", "freemps": "MPS", "mps": "fixed MPS"}[fmt]
-            if fmt == "mps" and (maximise or proc.returncode == 1 and "8 characters" in proc.stderr):
+            if fmt == "mps" and formats is None and (
+                    maximise or proc.returncode == 1 and "8 characters" in proc.stderr):
                 continue  # fixed MPS where the names fit: solved, but not in the table
             if fmt == "freemps" and maximise:
                 if proc.returncode != 1 or proc.stderr != MAX_IN_MPS or os.path.exists(
@@ -266,6 +320,9 @@ def solve_all(binary, name, text, unique, faults, table):
     for path in ("lp_solve", "glpsol LP", "CBC LP", "glpsol MPS", "CBC MPS", "glpsol fixed MPS",
                  "CBC fixed MPS"):
         if "fixed" in path and path not in results:
+            continue
+        if formats is not None and path not in results:
+            row.append("-")
             continue
         status, optimum, values, rows = results.get(path, ("missing", None, {}, None))
         if "fixed" not in path:
@@ -340,6 +397,32 @@ def check_streams(binary, faults):
                 or open(os.path.join(work, "m.cplex.lp"), encoding="utf-8").read() != shown):
             faults.append(f"an output through a link: status {linked.returncode}, {linked.stderr!r}; "
                           "the link is not kept or its file not written")
+        # A link to no file yet: the link stays, and its file is made.
+        os.symlink("made.lp", os.path.join(work, "dangling.lp"))
+        made = export(binary, [], work, model="m.lp", out="dangling.lp")
+        if (made.returncode or not os.path.islink(os.path.join(work, "dangling.lp"))
+                or not os.path.exists(os.path.join(work, "made.lp"))
+                or open(os.path.join(work, "made.lp"), encoding="utf-8").read() != shown):
+            faults.append(f"an output through a link to no file: status {made.returncode}, "
+                          f"{made.stderr!r}; the link is not kept or its file not made")
+        # A replaced file keeps its mode; a new one has the umask's.
+        os.chmod(os.path.join(work, "m.cplex.lp"), 0o640)
+        for out, mode in (("m.cplex.lp", 0o640), ("new.lp", 0o604)):
+            proc = subprocess.run([binary, "m.lp", out], cwd=work, capture_output=True,
+                                  preexec_fn=lambda: os.umask(0o073), timeout=60)
+            got = os.stat(os.path.join(work, out)).st_mode & 0o7777
+            if proc.returncode or got != mode:
+                faults.append(f"the output {out}: status {proc.returncode}, mode {got:o}, "
+                              f"not {mode:o}")
+        # Standard output's temporary file is made in TMPDIR.
+        absent = os.path.join(work, "absent")
+        proc = subprocess.run([binary, "m.lp"], cwd=work, capture_output=True, text=True,
+                              env=dict(os.environ, TMPDIR=absent), timeout=60)
+        message = (f"tarnflux-export: cannot write a temporary file in {absent}/"
+                   "tarnflux-export-XXXXXX: No such file or directory\n")
+        if (proc.returncode, proc.stdout, proc.stderr) != (1, "", message):
+            faults.append(f"TMPDIR a missing folder: status {proc.returncode}, {proc.stdout!r}, "
+                          f"{proc.stderr!r}; not 1, '', {message!r}")
         # A device is written into, never replaced (reached through a link
         # in the work folder, so that a fault replaces only the link).
         if os.path.exists("/dev/full"):
@@ -352,6 +435,54 @@ def check_streams(binary, faults):
         if bad.returncode != 1 or not bad.stderr.startswith("tarnflux-export: standard input: "):
             faults.append(f"a refused model on standard input: status {bad.returncode}, "
                           f"{bad.stderr!r}")
+
+
+def check_cut_short(binary, faults):
+    """A write that fails part way (a file-size limit, a pipe closed early)
+    leaves a named output as it was and no temporary file anywhere."""
+    terms = " + ".join(f"x{k}" for k in range(20000))
+    text = f"min: {terms};\nc1: {terms} >= 1;\n"
+    limit = 16384
+    def small_files():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as tmp:
+        env = dict(os.environ, TMPDIR=tmp)
+        with open(os.path.join(work, "m.lp"), "w", encoding="utf-8") as f:
+            f.write(text)
+        for fmt in ("lp", "freemps", "mps"):
+            full = run([binary, "--to", fmt, "m.lp"], work)
+            if full.returncode or len(full.stdout) <= limit:
+                faults.append(f"--to {fmt}: the model must write more than {limit} bytes")
+            with open(os.path.join(work, "kept.out"), "w", encoding="utf-8") as f:
+                f.write("as it was\n")
+            for out in ("kept.out", "new.out", None):
+                where = f"--to {fmt} under a file-size limit ({out or 'standard output'})"
+                with open(os.path.join(work, "stdout.out"), "wb") as stdout_file:
+                    proc = subprocess.run([binary, "--to", fmt, "m.lp"] + ([out] if out else []),
+                                          cwd=work, env=env, stdout=stdout_file,
+                                          stderr=subprocess.PIPE, text=True,
+                                          preexec_fn=small_files, timeout=120)
+                message = f"tarnflux-export: cannot write {out or 'standard output'}\n"
+                if proc.returncode != 1 or proc.stderr != message:
+                    faults.append(f"{where}: status {proc.returncode}, {proc.stderr!r}; "
+                                  f"not 1, {message!r}")
+            if open(os.path.join(work, "kept.out"), encoding="utf-8").read() != "as it was\n":
+                faults.append(f"--to {fmt} under a file-size limit: the named output is changed")
+            left = sorted(set(os.listdir(work)) - {"m.lp", "kept.out", "stdout.out"})
+            if left or os.listdir(tmp):
+                faults.append(f"--to {fmt} under a file-size limit leaves {left + os.listdir(tmp)}")
+            # A pipe closed early ends the run, as for any filter, but leaves
+            # no temporary file (the output is more than a pipe holds).
+            writer = subprocess.Popen([binary, "--to", fmt, "m.lp"], cwd=work, env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            head = subprocess.run(["head", "-c", "10"], stdin=writer.stdout,
+                                  capture_output=True, timeout=120).stdout
+            writer.stdout.close()
+            writer.stderr.close()
+            status = writer.wait(timeout=120)
+            if status != -signal.SIGPIPE or head != full.stdout[:10].encode() or os.listdir(tmp):
+                faults.append(f"--to {fmt} into a pipe closed early: status {status}, "
+                              f"{head!r}, leaves {os.listdir(tmp)}")
 
 
 # arguments, status, the whole standard output (None: the usage text), the
@@ -388,6 +519,12 @@ def check_command_lines(binary, faults):
                               f"{proc.stdout!r}, {proc.stderr!r}; not {status}, {out!r}, {err!r}")
         if sorted(os.listdir(work)) != ["m.lp"]:
             faults.append(f"the command lines leave {sorted(os.listdir(work))}")
+        if os.path.exists("/dev/full"):
+            for args in (["--help"], ["--version"]):
+                with open("/dev/full", "w") as full:
+                    status = subprocess.run([binary, *args], stdout=full, timeout=60).returncode
+                if status != 1:
+                    faults.append(f"tarnflux-export {args[0]} > /dev/full: status {status}, not 1")
 
 
 def main():
@@ -404,8 +541,11 @@ def main():
               for p in sorted(glob.glob(os.path.join(args.examples, "*.lp")))]
     for name, text, unique in models + MODELS:
         solve_all(binary, name, text, unique, faults, table)
+    for name, text, unique, formats in PARTLY_CARRIED:
+        solve_all(binary, name, text, unique, faults, table, formats)
     check_refusals(binary, faults)
     check_streams(binary, faults)
+    check_cut_short(binary, faults)
     check_command_lines(binary, faults)
     print("| model | lp_solve | glpsol LP | CBC LP | glpsol MPS | CBC MPS |")
     print("|---|---|---|---|---|---|")

@@ -94,7 +94,11 @@ TEST(ReadLine, LoadedFileMatchesTheLiveStream) {
        {"const: n = 3\n"s,
         "a\x04"
         "b"s,
-        ""s, "x\n\n"s, "ab\0cd\ne"s, std::string(5000, 'w') + "\n" + std::string(3000, 'v')}) {
+        ""s, "x\n\n"s, "ab\0cd\ne"s, std::string(5000, 'w') + "\n" + std::string(3000, 'v'),
+        // A byte order mark is skipped only whole and at the start.
+        "\xEF\xBB\xBF"
+        "a\nb"s,
+        "\xEF\xBB\xBF"s, "\xEF\xBBx\n"s, "\xEF\n"s, "a\n\xEF\xBB\xBF"s}) {
     SCOPED_TRACE(bytes.substr(0, 20));
     TestContext t{bytes};
     auto live = line_file_stdin(t.ctx);
