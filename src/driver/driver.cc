@@ -135,6 +135,8 @@ int run_on_large_stack(Context& ctx) {
       return job.status;
     }
   }
+  // Nothing was translated: an lp model file that was there stays as it was.
+  if (ctx.model_output->owned_out != nullptr) ctx.model_output->out->keep_file();
   report_plain(ctx, "Out of memory (%li)\n", static_cast<long>(kStackSize));
   return 1;
 }

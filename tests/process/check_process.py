@@ -172,6 +172,12 @@ def main():
             check("small address space, translation",
                   run(binary, ["two.ixm"], folder, limit=small),
                   1, b"", re.compile(rb"Out of memory \([1-9][0-9]*\)\n"))
+            # Nothing translated: the lp model file of an earlier run is kept.
+            put("kept.lp", b"max: +x;\n")
+            check("small address space, lp model file kept",
+                  run(binary, ["two.ixm", "kept.lp"], folder, limit=small)[:2]
+                  + (open(os.path.join(folder, "kept.lp"), "rb").read(),),
+                  1, b"", b"max: +x;\n")
 
     for f in failures:
         print(f)
