@@ -1,5 +1,7 @@
 #include "export_run.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,13 @@ namespace {
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// True when both name one existing file, whatever the spelling.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat x, y;
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
 
 std::optional<Problem> read_input(const std::string& input) {
   if (input.empty() || input == "-") return read_lp_model(stdin, "standard input");
@@ -43,6 +52,13 @@ int export_main(const std::vector<std::string>& args) {
   if (options->help || options->version) {
     std::fputs(options->help ? usage_text : version_text, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // Written over its own input, the lp model would be lost.
+  auto named = [](const std::string& file) { return !file.empty() && file != "-"; };
+  if (named(options->input) && named(options->output) &&
+      same_file(options->input, options->output)) {
+    report(options->output + ": output file is the input file; name another");
+    return 1;
   }
   auto problem = read_input(options->input);
   if (!problem) return 1;

@@ -499,6 +499,8 @@ COMMAND_LINES = [
     (["m.lp", "a.lp", "b.lp"], 1, "",
      "tarnflux-export: too many file names: 'b.lp'; the input and the output are all\n"),
     (["absent.lp"], 1, "", "tarnflux-export: cannot read absent.lp: No such file or directory\n"),
+    (["m.lp", "./m.lp"], 1, "",
+     "tarnflux-export: ./m.lp: output file is the input file; name another\n"),
     (["m.lp", "absent/out.lp"], 1, "",
      "tarnflux-export: cannot write absent/out.lp: No such file or directory\n"),
 ]
