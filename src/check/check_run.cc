@@ -118,7 +118,12 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
     // tarnflux's message is out; what the checker knows of it follows.
     write_findings(err, findings, options->format, true);
   }
-  out.flush();
+  if (!out.flush()) {
+    // A report that did not reach its reader tells nothing: no status of 0 or 1.
+    err.write("tarnflux-check: (null): write error\n");
+    err.flush();
+    return 2;
+  }
   err.flush();
   if (translated != 0) return 2;
   return found ? 1 : 0;

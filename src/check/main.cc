@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "check/check_run.h"
+#include "driver/driver.h"
 
 int main(int argc, char** argv) {
   using namespace tarnflux;
+  prepare_process();
   std::vector<std::string> args(argv, argv + argc);
   InputStream in(stdin);
   OutputSink out(stdout);

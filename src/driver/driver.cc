@@ -1,8 +1,11 @@
 #include "driver/driver.h"
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 
 #include <cctype>
+#include <cerrno>
 #include <new>
 #include <string_view>
 
@@ -142,6 +145,22 @@ int run_on_large_stack(Context& ctx) {
 }
 
 }  // namespace
+
+void prepare_process() {
+  // A standard stream that is closed would hand its number to the next file
+  // opened, and the lp model or a prompt could land in the wrong file. Such
+  // a stream gets a descriptor that fails every use instead, so that
+  // reading it is a read error and writing it a write error.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);  // takes the lowest free number
+    }
+  }
+  // A file grown past the size limit is a write error, reported as on a
+  // full disk, not a death without a word. A closed pipe still ends the run
+  // quietly, as for every filter.
+  signal(SIGXFSZ, SIG_IGN);
+}
 
 void usage(Context& ctx) {
   ctx.stdout_sink.printf(

@@ -9,6 +9,11 @@ namespace tarnflux {
 
 struct Context;
 
+// Sets up the process of a program before its first read or write: a
+// closed standard stream gets a descriptor that fails every use, and a file
+// grown past the size limit is a write error instead of the end of it.
+void prepare_process();
+
 // Runs one invocation with `args` (the first is the name the program was
 // started by) on the context's streams; returns the exit status, 0 or 1.
 // Everything written is flushed before it returns.

@@ -331,6 +331,24 @@ TEST(Checker, CommandLine) {
   EXPECT_EQ(c.out + c.err, "");
 }
 
+// A report that cannot be written ends the check with status 2, not with
+// the status of what it would have said.
+TEST(Checker, AReportThatCannotBeWrittenFails) {
+  FILE* full = fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::string err;
+  int status;
+  {
+    InputStream in("var: x\nvar: y\nmax: x y;\n");  // a finding to report
+    OutputSink out(full);
+    OutputSink err_sink(&err);
+    status = check_main(in, out, err_sink, {"tarnflux-check"});
+  }
+  fclose(full);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(err, "tarnflux-check: (null): write error\n");
+}
+
 TEST(Checker, JsonHasOneObjectALine) {
   Checked c = check("var: x\nvar: y\nmax: x y;\ns.t.\nx <= (0.\"1\\2.3);\n", {"--format=json"});
   EXPECT_EQ(c.status, 1);
