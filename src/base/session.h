@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,10 +51,6 @@ struct Session {
   std::string line_buffer;           // the statement in hand
   PlaceMap bracket_matches;          // in the statement: distance to the closing bracket
   std::vector<char*> open_brackets;  // a scan's brackets still open, kept to spare allocations
-
-  // Forgets what the caches learnt about the statement in hand; the
-  // statement reader calls it whenever the buffer takes a new statement.
-  std::function<void()> forget_statement;
 
   // The listener of the rules applied, not owned; none in tarnflux.
   Observer* observer = nullptr;

@@ -47,7 +47,6 @@ Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyw
   std::string& buffer = ctx.line_buffer;
   for (;;) {
     if (Read got = read_logical_line(ctx, *ctx.model_input, buffer); got != Read::kLine) return got;
-    if (ctx.forget_statement) ctx.forget_statement();  // the caches knew the text that was there
     char* line = buffer.data();
     char* p = line;
     skip_blanks(p);

@@ -49,7 +49,8 @@ inline constexpr size_t kMaxNesting = 10000;
 // The cursor ends on the statement's text (after its keyword, if it has
 // one); `section` changes when it begins with a keyword. kEnd at the end of
 // the input; kError after a message (a read error, or a statement nested
-// too deeply).
+// too deeply). What the caller learnt about the text before is stale then:
+// the caller forgets it.
 Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyword);
 
 // True when the text holds only blanks, or blanks and a '#' comment.

@@ -24,7 +24,9 @@ bool model_phase(OutputState& ctx, char* cursor, int section) {
       ctx.observer->statement_passed(cursor, section);
     if (written && !put_operator(ctx.writer, ';')) return false;
     bool has_keyword;
-    if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {
+    Read got = next_statement(ctx, cursor, section, has_keyword);
+    forget_statement(ctx);  // the caches knew the text that was there
+    if (got != Read::kLine) {
       if (got == Read::kError) return false;
       return flush_pending(ctx.writer);  // the last statement's ';' ends the lp model
     }

@@ -18,6 +18,10 @@ struct OutputState : DataState {
   NameCache name_cache;
 };
 
+// Forgets everything learnt about the text of the statement in hand, in one
+// place: the model phase calls it whenever it takes the next statement.
+void forget_statement(OutputState& ctx);
+
 // Makes `file` the lp model output, which the term writer writes to.
 inline void set_model_output(OutputState& ctx, std::unique_ptr<LineFile> file) {
   ctx.model_output = std::move(file);

@@ -5,6 +5,7 @@
 #include "base/diagnostics.h"
 #include "data/data_input.h"
 #include "data/data_state.h"
+#include "expr/expr_state.h"
 #include "input/statement_scanner.h"
 #include "symbols/declaration.h"
 #include "symbols/index_groups.h"
@@ -38,7 +39,9 @@ bool declarations_phase(DataState& ctx, char*& cursor, int& section) {
   bool has_keyword;
   bool had_text = false;  // a statement with more than its keyword
   for (;;) {
-    if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {
+    Read got = next_statement(ctx, cursor, section, has_keyword);
+    forget_expressions(ctx);  // the plans and brackets knew the text that was there
+    if (got != Read::kLine) {
       cursor = nullptr;
       if (got == Read::kError) return false;
       // A model whose objective is missing or misspelt would otherwise
