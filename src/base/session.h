@@ -1,8 +1,9 @@
 // What every layer of a run reads: the standard streams, the program's name
 // and switches, the statement in hand, and where model diagnostics point.
-// The layers above add their own state on top of it, each in a record of its
-// own (the model's tables, the expression caches, the files, the data
-// source, the writer), and the driver's context is all of them.
+// The model's tables, the expression caches and the writer add their state
+// on top of it, each layer in a record of its own, as the expansion of a
+// statement reads them all; the files and the data source are records
+// apart, which the driver's context holds beside them.
 #pragma once
 
 #include <cstdint>

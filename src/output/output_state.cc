@@ -3,7 +3,7 @@
 namespace tarnflux {
 
 OutputState::OutputState(InputStream& in, OutputSink& out, OutputSink& err, uint64_t hash_seed)
-    : DataState(in, out, err, hash_seed) {
+    : ExprState(in, out, err, hash_seed) {
   writer.session = this;
 }
 
