@@ -38,7 +38,7 @@ struct BenchContext : TestContext {
 
 // Loads `text` as the model file, as a named model file is.
 void load_model(Context& ctx, const std::string& text) {
-  line_file_load_text(*ctx.model_input, text);
+  line_file_load_text(*ctx.files.model_input, text);
 }
 
 // ---------------------------------------------------------------- numbers

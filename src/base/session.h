@@ -1,12 +1,12 @@
 // What every layer of a run reads: the standard streams, the program's name
 // and switches, the statement in hand, and where model diagnostics point.
-// The layers above add their own state on top of it, each in a record of its
-// own (the model's tables, the expression caches, the files, the data
-// source, the writer), and the driver's context is all of them.
+// The model's tables, the expression caches and the writer add their state
+// on top of it, each layer in a record of its own, as the expansion of a
+// statement reads them all; the files and the data source are records
+// apart, which the driver's context holds beside them.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,10 +52,6 @@ struct Session {
   std::string line_buffer;           // the statement in hand
   PlaceMap bracket_matches;          // in the statement: distance to the closing bracket
   std::vector<char*> open_brackets;  // a scan's brackets still open, kept to spare allocations
-
-  // Forgets what the caches learnt about the statement in hand; the
-  // statement reader calls it whenever the buffer takes a new statement.
-  std::function<void()> forget_statement;
 
   // The listener of the rules applied, not owned; none in tarnflux.
   Observer* observer = nullptr;

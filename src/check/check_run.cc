@@ -96,7 +96,7 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
     ctx.plain = true;  // every rule read from the text, where the checker listens
     auto output = line_file_new(nullptr);
     output->out = &discard;
-    set_model_output(ctx, std::move(output));
+    set_model_output(ctx.files, ctx, std::move(output));
     Checker checker(ctx, options->model ? *options->model : std::string("<stdin>"),
                     options->summary);
     ctx.observer = &checker;
@@ -104,7 +104,7 @@ int check_main(InputStream& in, OutputSink& out, OutputSink& err,
     if (options->quiet) driver_args.push_back("-q");
     if (options->model) driver_args.push_back(*options->model);
     translated = tarnflux_main(ctx, driver_args);
-    if (translated == 0) note_unread_values(ctx);
+    if (translated == 0) note_unread_values(ctx, ctx.data);
     checker.finish();
     ctx.observer = nullptr;
     findings = checker.findings();

@@ -6,8 +6,11 @@
 
 #include "base/diagnostics.h"
 #include "base/numbers.h"
+#include "base/session.h"
 #include "data/data_state.h"
 #include "expr/scan.h"
+#include "input/input_state.h"
+#include "tables/model_tables.h"
 
 namespace tarnflux {
 
@@ -22,7 +25,7 @@ const char* value_text(const char* line) {
 
 // The next line of the source that is neither blank nor a comment must
 // begin with a number.
-bool read_data_value(DataState& ctx, LineFile& source, double& value) {
+bool read_data_value(Session& ctx, LineFile& source, double& value) {
   for (;;) {
     std::string_view line;
     Read got = read_line(ctx, source, line);
@@ -52,7 +55,7 @@ bool read_data_value(DataState& ctx, LineFile& source, double& value) {
 }
 
 // One reply from standard input, read whole, its line end included.
-Read read_reply(DataState& ctx, std::string& reply) {
+Read read_reply(Session& ctx, std::string& reply) {
   InputStream& in = ctx.stdin_stream;
   reply.clear();
   if (!in.at_end()) {
@@ -71,7 +74,7 @@ Read read_reply(DataState& ctx, std::string& reply) {
 }
 
 // Asks for the value of `name`, giving one second chance.
-bool prompt_value(DataState& ctx, std::string_view name, double& value) {
+bool prompt_value(Session& ctx, std::string_view name, double& value) {
   std::string reply;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt > 0) ctx.stdout_sink.write("input error, second error quits\n");
@@ -91,8 +94,8 @@ bool prompt_value(DataState& ctx, std::string_view name, double& value) {
 // The number of the first line left in the data file being read that holds
 // a value, read on to find it; 0 when there is none or the source is no
 // file.
-long first_unread_value(DataState& ctx) {
-  LineFile* source = ctx.data_source.get();
+long first_unread_value(Session& ctx, DataState& data) {
+  LineFile* source = data.data_source.get();
   if (source == nullptr || source->stream != nullptr) return 0;
   std::string_view line;
   while (read_line(ctx, *source, line) == Read::kLine) {
@@ -103,37 +106,38 @@ long first_unread_value(DataState& ctx) {
 
 }  // namespace
 
-void note_unread_values(DataState& ctx) {
-  if (long line = first_unread_value(ctx); line > 0)
-    ctx.observer->data_left(display_name(ctx.data_source.get()), line);
+void note_unread_values(Session& ctx, DataState& data) {
+  if (long line = first_unread_value(ctx, data); line > 0)
+    ctx.observer->data_left(display_name(data.data_source.get()), line);
 }
 
-bool set_data_source(DataState& ctx, const std::string& name) {
-  if (ctx.observer != nullptr) note_unread_values(ctx);
-  ctx.data_source.reset();  // no source at all means prompting
+bool set_data_source(Session& ctx, DataState& data, const InputState& files,
+                     const std::string& name) {
+  if (ctx.observer != nullptr) note_unread_values(ctx, data);
+  data.data_source.reset();  // no source at all means prompting
   if (name.empty()) {
-    ctx.data_source = line_file_stdin(ctx);
+    data.data_source = line_file_stdin(ctx);
   } else if (name[0] != '?') {
     // Reading the lp model's own file as data would read what the run is
     // about to empty.
-    LineFile* output = ctx.model_output.get();
+    LineFile* output = files.model_output.get();
     if (output != nullptr && output->owned_out != nullptr && same_file(output, name.c_str())) {
       output->out->keep_file();
       report_plain(ctx, "%s: %s: data file is the output file\n", ctx.program_name.c_str(),
                    name.c_str());
       return false;
     }
-    ctx.data_source = line_file_open(ctx, name.c_str(), "r");
-    if (ctx.data_source == nullptr) return false;
+    data.data_source = line_file_open(ctx, name.c_str(), "r");
+    if (data.data_source == nullptr) return false;
   }
   return true;
 }
 
 // A person at a terminal sees why the run waits, once, before the first
 // value is read from it; pipes and files see no such line.
-void tell_terminal(DataState& ctx, const LineFile& source) {
-  if (ctx.terminal_looked_at || source.stream == nullptr) return;
-  ctx.terminal_looked_at = true;  // one look a run: it is a system call
+void tell_terminal(Session& ctx, DataState& data, const LineFile& source) {
+  if (data.terminal_looked_at || source.stream == nullptr) return;
+  data.terminal_looked_at = true;  // one look a run: it is a system call
   if (!source.stream->is_terminal()) return;
   ctx.stdout_sink.flush();
   report_plain(ctx,
@@ -143,13 +147,13 @@ void tell_terminal(DataState& ctx, const LineFile& source) {
   ctx.stderr_sink.flush();
 }
 
-bool read_missing_values(DataState& ctx) {
+bool read_missing_values(ModelTables& ctx, DataState& data) {
   // Each walk leaves every entry with a value, so it can begin where the
   // previous one ended: a walk costs only the entries declared since.
-  return fill_values(ctx.constants, ctx.constants_walked, [&ctx](auto& name, double& value) {
-    if (ctx.data_source == nullptr) return prompt_value(ctx, name(), value);
-    tell_terminal(ctx, *ctx.data_source);
-    return read_data_value(ctx, *ctx.data_source, value);
+  return fill_values(ctx.constants, data.constants_walked, [&](auto& name, double& value) {
+    if (data.data_source == nullptr) return prompt_value(ctx, name(), value);
+    tell_terminal(ctx, data, *data.data_source);
+    return read_data_value(ctx, *data.data_source, value);
   });
 }
 

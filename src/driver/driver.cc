@@ -48,11 +48,11 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
     }
     if (arg == "-q") {
       ctx.quiet = 1;
-    } else if (ctx.model_input == nullptr) {
-      set_model_input(ctx, line_file_open(ctx, arg.c_str(), "r"));
-      if (ctx.model_input == nullptr) return 1;
-    } else if (ctx.model_output == nullptr) {
-      if (same_file(ctx.model_input.get(), arg.c_str())) {
+    } else if (ctx.files.model_input == nullptr) {
+      set_model_input(ctx, ctx.files, line_file_open(ctx, arg.c_str(), "r"));
+      if (ctx.files.model_input == nullptr) return 1;
+    } else if (ctx.files.model_output == nullptr) {
+      if (same_file(ctx.files.model_input.get(), arg.c_str())) {
         report_plain(ctx, "%s: %s: output file is the model file\n", ctx.program_name.c_str(),
                      arg.c_str());
         return 1;
@@ -64,13 +64,13 @@ int parse_command_line(Context& ctx, const std::vector<std::string>& args) {
                      arg.c_str());
         return 1;
       }
-      set_model_output(ctx, line_file_open(ctx, arg.c_str(), "w"));
-      if (ctx.model_output == nullptr) return 1;
+      set_model_output(ctx.files, ctx, line_file_open(ctx, arg.c_str(), "w"));
+      if (ctx.files.model_output == nullptr) return 1;
     }
     // a third file name is ignored
   }
-  if (ctx.model_input == nullptr) set_model_input(ctx, line_file_stdin(ctx));
-  if (ctx.model_output == nullptr) set_model_output(ctx, line_file_stdout(ctx));
+  if (ctx.files.model_input == nullptr) set_model_input(ctx, ctx.files, line_file_stdin(ctx));
+  if (ctx.files.model_output == nullptr) set_model_output(ctx.files, ctx, line_file_stdout(ctx));
   return -1;
 }
 
@@ -139,7 +139,7 @@ int run_on_large_stack(Context& ctx) {
     }
   }
   // Nothing was translated: an lp model file that was there stays as it was.
-  if (ctx.model_output->owned_out != nullptr) ctx.model_output->out->keep_file();
+  if (ctx.files.model_output->owned_out != nullptr) ctx.files.model_output->out->keep_file();
   report_plain(ctx, "Out of memory (%li)\n", static_cast<long>(kStackSize));
   return 1;
 }
@@ -181,15 +181,15 @@ void usage(Context& ctx) {
 }
 
 bool run(Context& ctx) {
-  set_data_source(ctx, "");
+  set_data_source(ctx, ctx.data, ctx.files, "");
   char* cursor = nullptr;
   int section = 0;
-  if (!declarations_phase(ctx, cursor, section)) return false;
+  if (!declarations_phase(ctx, ctx.files, ctx.data, cursor, section)) return false;
   // An lp model that can no longer be written (a full disk, a limit on the
   // size of files) is not translated on to its end: the run ends with the
   // write error at once.
-  ctx.model_output->out->end_work_on_failure(&ctx.work_left);
-  return model_phase(ctx, cursor, section);
+  ctx.files.model_output->out->end_work_on_failure(&ctx.work_left);
+  return model_phase(ctx, ctx.files, cursor, section);
 }
 
 int tarnflux_main(Context& ctx, const std::vector<std::string>& args) {
@@ -199,12 +199,12 @@ int tarnflux_main(Context& ctx, const std::vector<std::string>& args) {
   // The lp model is complete only once it is on disk: a failed write fails
   // the run, also when the translation itself succeeded.
   bool stdout_reported = false;
-  if (ctx.model_output != nullptr) {
-    OutputSink& out = *ctx.model_output->out;
-    bool written = ctx.model_output->owned_out != nullptr ? out.close() : out.flush();
+  if (ctx.files.model_output != nullptr) {
+    OutputSink& out = *ctx.files.model_output->out;
+    bool written = ctx.files.model_output->owned_out != nullptr ? out.close() : out.flush();
     if (!written) {
       report_plain(ctx, "%s: %s: write error\n", ctx.program_name.c_str(),
-                   display_name(ctx.model_output.get()));
+                   display_name(ctx.files.model_output.get()));
       status = 1;
       stdout_reported = &out == &ctx.stdout_sink;
     }

@@ -15,7 +15,7 @@ namespace {
 
 // The value of the flat name `name`, with its kind; the cursor stands just
 // past it. False after a message.
-bool name_value(ExprState& ctx, const char* cursor, const SymbolTable& constants, IndexList indexes,
+bool name_value(Session& ctx, const char* cursor, const SymbolTable& constants, IndexList indexes,
                 std::string_view name, NameValue& found) {
   found = find_name_value(constants, indexes, name);
   if (found.kind != NameValue::Kind::kNone) return true;

@@ -15,4 +15,12 @@ struct ExprState : ModelTables {
   NamePool names;
 };
 
+// Forgets what the evaluator learnt about the text of the statement in hand:
+// its plans and its brackets' matches. Whoever takes the next statement into
+// the buffer calls it.
+inline void forget_expressions(ExprState& ctx) {
+  clear_plans(ctx.plans);
+  ctx.bracket_matches.clear();
+}
+
 }  // namespace tarnflux

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/diagnostics.h"
+#include "base/session.h"
 #include "expr/scan.h"
-#include "input/input_state.h"
 
 namespace tarnflux {
 
@@ -43,11 +43,11 @@ size_t nesting_depth(const char* text) {
 
 }  // namespace
 
-Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyword) {
+Read next_statement(Session& ctx, LineFile& model_input, char*& cursor, int& section,
+                    bool& has_keyword) {
   std::string& buffer = ctx.line_buffer;
   for (;;) {
-    if (Read got = read_logical_line(ctx, *ctx.model_input, buffer); got != Read::kLine) return got;
-    if (ctx.forget_statement) ctx.forget_statement();  // the caches knew the text that was there
+    if (Read got = read_logical_line(ctx, model_input, buffer); got != Read::kLine) return got;
     char* line = buffer.data();
     char* p = line;
     skip_blanks(p);

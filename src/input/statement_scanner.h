@@ -10,7 +10,7 @@
 
 namespace tarnflux {
 
-struct InputState;
+struct Session;
 
 // Section codes; 0 before the first keyword of a model. Code 3 is unused.
 enum Section : int {
@@ -45,12 +45,15 @@ int lookup_keyword(std::string_view word, std::span<const Keyword> table, size_t
 // paths of the evaluator and the expander recurse once per level.
 inline constexpr size_t kMaxNesting = 10000;
 
-// Reads the next statement of the model input into the logical-line buffer.
+// Reads the next statement of `model_input` into the session's logical-line
+// buffer.
 // The cursor ends on the statement's text (after its keyword, if it has
 // one); `section` changes when it begins with a keyword. kEnd at the end of
 // the input; kError after a message (a read error, or a statement nested
-// too deeply).
-Read next_statement(InputState& ctx, char*& cursor, int& section, bool& has_keyword);
+// too deeply). What the caller learnt about the text before is stale then:
+// the caller forgets it.
+Read next_statement(Session& ctx, LineFile& model_input, char*& cursor, int& section,
+                    bool& has_keyword);
 
 // True when the text holds only blanks, or blanks and a '#' comment.
 bool rest_is_empty(const char* text);

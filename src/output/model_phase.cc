@@ -1,5 +1,6 @@
 #include "output/model_phase.h"
 
+#include "input/input_state.h"
 #include "input/statement_scanner.h"
 #include "output/expander.h"
 #include "output/name_cache.h"
@@ -8,7 +9,7 @@
 
 namespace tarnflux {
 
-bool model_phase(OutputState& ctx, char* cursor, int section) {
+bool model_phase(OutputState& ctx, InputState& files, char* cursor, int section) {
   seal_tables(ctx);
   if (cursor == nullptr) return true;
   for (;;) {
@@ -24,7 +25,9 @@ bool model_phase(OutputState& ctx, char* cursor, int section) {
       ctx.observer->statement_passed(cursor, section);
     if (written && !put_operator(ctx.writer, ';')) return false;
     bool has_keyword;
-    if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {
+    Read got = next_statement(ctx, *files.model_input, cursor, section, has_keyword);
+    forget_statement(ctx);  // the caches knew the text that was there
+    if (got != Read::kLine) {
       if (got == Read::kError) return false;
       return flush_pending(ctx.writer);  // the last statement's ';' ends the lp model
     }

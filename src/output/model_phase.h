@@ -4,11 +4,12 @@
 
 namespace tarnflux {
 
+struct InputState;
 struct OutputState;
 
 // Starts on the statement the declarations phase ended on (none when the
 // model ended before any objective: nothing is written then). False after a
-// failed expansion.
-bool model_phase(OutputState& ctx, char* cursor, int section);
+// failed expansion. Reads the rest of the model input of `files`.
+bool model_phase(OutputState& ctx, InputState& files, char* cursor, int section);
 
 }  // namespace tarnflux

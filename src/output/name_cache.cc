@@ -16,7 +16,8 @@ constexpr CharSet kLiteralStart{".0123456789"};
 // A subscript whose value cannot change from one combination to the next
 // (a number, or a constant: the tables are complete in the model phase), or
 // that is a bound index by itself, needs no evaluation.
-SubscriptPart learn_part(ExprState& ctx, const IndexStack& current, const SubscriptSpan& span) {
+SubscriptPart learn_part(const ModelTables& ctx, const IndexStack& current,
+                         const SubscriptSpan& span) {
   SubscriptPart part{SubscriptPart::Kind::kExpression, 0, 0, span.begin};
   char* p = span.begin;
   if (starts_number(*p)) {
@@ -50,7 +51,7 @@ SubscriptPart learn_part(ExprState& ctx, const IndexStack& current, const Subscr
 // True when every name with these subscripts is an entry of the grid: each
 // subscript is a number in the grid's range or an index whose range is
 // fixed, not negative and within it.
-bool grid_holds_all(const ExprState& ctx, const IndexStack& current, int grid,
+bool grid_holds_all(const ModelTables& ctx, const IndexStack& current, int grid,
                     const SubscriptPart* parts, size_t count) {
   for (size_t d = 0; d < count; ++d) {
     int low, high;
@@ -71,8 +72,8 @@ bool grid_holds_all(const ExprState& ctx, const IndexStack& current, int grid,
 
 // What the name read from `start` to `end` is; its subscripts are learnt
 // only when the site is kept.
-NameSite learn_site(ExprState& ctx, NameCache& cache, const IndexStack& current, char* start,
-                    char* end, bool keep) {
+NameSite learn_site(const ModelTables& ctx, NameCache& cache, const IndexStack& current,
+                    char* start, char* end, bool keep) {
   NameSite site{};
   site.end = end;
   char* p = start;
@@ -210,7 +211,7 @@ void clear_name_cache(NameCache& cache) {
   cache.parts.clear();
 }
 
-bool is_known_name(const ExprState& ctx, const NameCache& cache, const char* cursor) {
+bool is_known_name(const Session& ctx, const NameCache& cache, const char* cursor) {
   return cache.places.get(ctx.line_buffer, cursor) != 0;
 }
 

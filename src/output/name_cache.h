@@ -18,6 +18,7 @@
 namespace tarnflux {
 
 struct ExprState;
+struct Session;
 
 struct SubscriptPart {
   enum class Kind : uint8_t { kFixed, kIndex, kExpression };
@@ -77,7 +78,7 @@ void clear_name_cache(NameCache& cache);
 
 // True when a name was read at the cursor before: the word there is no
 // keyword.
-bool is_known_name(const ExprState& ctx, const NameCache& cache, const char* cursor);
+bool is_known_name(const Session& ctx, const NameCache& cache, const char* cursor);
 
 // Reads the name at the cursor, from what was learnt about its place or,
 // the first time, from its text; `flat` receives the flat name, which stays

@@ -3,15 +3,14 @@
 namespace tarnflux {
 
 OutputState::OutputState(InputStream& in, OutputSink& out, OutputSink& err, uint64_t hash_seed)
-    : DataState(in, out, err, hash_seed) {
+    : ExprState(in, out, err, hash_seed) {
   writer.session = this;
-  // Everything learnt about the text of the statement in hand, in one place.
-  forget_statement = [this] {
-    clear_plans(plans);
-    bracket_matches.clear();
-    clear_name_cache(name_cache);
-    clear_body_records(expander);
-  };
+}
+
+void forget_statement(OutputState& ctx) {
+  forget_expressions(ctx);
+  clear_name_cache(ctx.name_cache);
+  clear_body_records(ctx.expander);
 }
 
 }  // namespace tarnflux

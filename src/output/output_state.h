@@ -1,15 +1,19 @@
-// The writer of the lp model and what the expander keeps, on top of the
-// data source: everything a run holds but the driver's own.
+// The writer of the lp model and what the expander keeps, on top of what
+// the evaluator keeps: the one record that a statement's expansion reads,
+// so that its hot paths reach every part from one place.
 #pragma once
 
-#include "data/data_state.h"
+#include <memory>
+
+#include "expr/expr_state.h"
+#include "input/input_state.h"
 #include "output/expander_state.h"
 #include "output/name_cache.h"
 #include "output/term_writer.h"
 
 namespace tarnflux {
 
-struct OutputState : DataState {
+struct OutputState : ExprState {
   OutputState(InputStream& in, OutputSink& out, OutputSink& err,
               uint64_t hash_seed = kFixedHashSeed);
 
@@ -18,10 +22,15 @@ struct OutputState : DataState {
   NameCache name_cache;
 };
 
-// Makes `file` the lp model output, which the term writer writes to.
-inline void set_model_output(OutputState& ctx, std::unique_ptr<LineFile> file) {
-  ctx.model_output = std::move(file);
-  ctx.writer.out = ctx.model_output != nullptr ? ctx.model_output->out : nullptr;
+// Forgets everything learnt about the text of the statement in hand, in one
+// place: the model phase calls it whenever it takes the next statement.
+void forget_statement(OutputState& ctx);
+
+// Makes `file` the lp model output of `files`, which the term writer writes
+// to.
+inline void set_model_output(InputState& files, OutputState& ctx, std::unique_ptr<LineFile> file) {
+  files.model_output = std::move(file);
+  ctx.writer.out = files.model_output != nullptr ? files.model_output->out : nullptr;
 }
 
 }  // namespace tarnflux

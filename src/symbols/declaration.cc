@@ -62,7 +62,7 @@ uint32_t formula_plan(ExprState& ctx, char* start, const SymbolTable& constants,
 
 // The steps within its row that stepping the fastest index one by one
 // would still take from where it stands, within the run's budget.
-uint64_t steps_left_in_row(const ExprState& ctx, const IndexVar& last) {
+uint64_t steps_left_in_row(const Session& ctx, const IndexVar& last) {
   auto rest = static_cast<uint64_t>(int64_t{last.high} - last.value);
   uint64_t room = ctx.work_left <= 0 ? 0 : static_cast<uint64_t>(ctx.work_left);
   return std::min(rest, room);
@@ -125,7 +125,7 @@ struct GridShape {
   std::vector<GridRange> ranges;  // the fixed ones
   bool ragged = false;
 };
-GridShape grid_shape(const ExprState& ctx, const IndexStack& own, size_t n) {
+GridShape grid_shape(const Session& ctx, const IndexStack& own, size_t n) {
   GridShape shape;
   if (ctx.plain || n == 0 || n > kMaxGridDims) return shape;
   for (size_t d = 0; d < n; ++d) {

@@ -5,6 +5,8 @@
 #include "base/diagnostics.h"
 #include "data/data_input.h"
 #include "data/data_state.h"
+#include "expr/expr_state.h"
+#include "input/input_state.h"
 #include "input/statement_scanner.h"
 #include "symbols/declaration.h"
 #include "symbols/index_groups.h"
@@ -14,7 +16,7 @@ namespace tarnflux {
 namespace {
 
 // `debug:` lists what has been declared; the run then ends with status 1.
-void print_debug_listing(DataState& ctx) {
+void print_debug_listing(const ModelTables& ctx) {
   OutputSink& out = ctx.stdout_sink;
   out.write("Indexes:\n");
   print_indexes(out, whole_list(ctx.indexes));
@@ -34,11 +36,14 @@ std::string first_word(const char* text) {
 
 }  // namespace
 
-bool declarations_phase(DataState& ctx, char*& cursor, int& section) {
+bool declarations_phase(ExprState& ctx, InputState& files, DataState& data, char*& cursor,
+                        int& section) {
   bool has_keyword;
   bool had_text = false;  // a statement with more than its keyword
   for (;;) {
-    if (Read got = next_statement(ctx, cursor, section, has_keyword); got != Read::kLine) {
+    Read got = next_statement(ctx, *files.model_input, cursor, section, has_keyword);
+    forget_expressions(ctx);  // the plans and brackets knew the text that was there
+    if (got != Read::kLine) {
       cursor = nullptr;
       if (got == Read::kError) return false;
       // A model whose objective is missing or misspelt would otherwise
@@ -55,7 +60,7 @@ bool declarations_phase(DataState& ctx, char*& cursor, int& section) {
     }
     // Every keyword but `input:` first gives the constants declared so far
     // their values, so that the new section can use them.
-    if (has_keyword && section != kDataSource && !read_missing_values(ctx)) return false;
+    if (has_keyword && section != kDataSource && !read_missing_values(ctx, data)) return false;
     if (rest_is_empty(cursor)) continue;
     had_text = true;
     switch (section) {
@@ -82,7 +87,7 @@ bool declarations_phase(DataState& ctx, char*& cursor, int& section) {
       case kMaximise:
       case kMinimise: return true;
       case kDataSource:
-        if (!set_data_source(ctx, first_word(cursor))) return false;
+        if (!set_data_source(ctx, data, files, first_word(cursor))) return false;
         break;
       default:  // constraints before the objective, statements before any keyword
         if (ctx.observer != nullptr) ctx.observer->statement_passed(cursor, section);

@@ -33,7 +33,7 @@ bool eval_text(ExprState& ctx, TextSpan text, const SymbolTable& constants, Inde
 
 // After an entry: the end of the list, or a ',' and another entry.
 enum class ListEnd { kDone, kMore, kFault };
-ListEnd after_entry(ExprState& ctx, char*& cursor, const char* inside) {
+ListEnd after_entry(Session& ctx, char*& cursor, const char* inside) {
   skip_blanks(cursor);
   if (*cursor == '\0') return ListEnd::kDone;
   if (*cursor == ',') {
@@ -86,7 +86,7 @@ bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, Ind
   return true;
 }
 
-bool range_text(ExprState& ctx, char*& cursor, TextSpan& low_text, TextSpan& high_text) {
+bool range_text(Session& ctx, char*& cursor, TextSpan& low_text, TextSpan& high_text) {
   low_text.begin = cursor;
   if (!skip_index_expr(ctx, cursor)) return false;
   low_text.end = cursor;
@@ -146,7 +146,7 @@ bool parse_decl_indexes(ExprState& ctx, char*& cursor, const SymbolTable& consta
   }
 }
 
-bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexStack& current,
+bool parse_sum_indexes(Session& ctx, char*& cursor, IndexList global, IndexStack& current,
                        size_t& count) {
   count = 0;
   const char* inside = cursor;
@@ -177,7 +177,7 @@ bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexSta
   }
 }
 
-int64_t text_steps(const ExprState& ctx, const char* begin, const char* end,
+int64_t text_steps(const Session& ctx, const char* begin, const char* end,
                    bool (*own_steps)(std::string_view word)) {
   // The plain mode scans a bracketed text again for its closing bracket at
   // each level of brackets around it: the length times one more than that

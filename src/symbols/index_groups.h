@@ -24,7 +24,7 @@ bool eval_range(ExprState& ctx, char*& cursor, const SymbolTable& constants, Ind
 // Marks `low[:high]` as the texts to be evaluated whenever the index starts;
 // a single expression serves as both bounds. The texts stay in place and must
 // outlive the entry. False after a missing-bracket message.
-bool range_text(ExprState& ctx, char*& cursor, TextSpan& low_text, TextSpan& high_text);
+bool range_text(Session& ctx, char*& cursor, TextSpan& low_text, TextSpan& high_text);
 
 // The list inside a declaration's brackets (cut at the ']'), pushed on `list`
 // in text order; `count` receives how many. False after a message.
@@ -33,7 +33,7 @@ bool parse_decl_indexes(ExprState& ctx, char*& cursor, const SymbolTable& consta
 
 // The list inside the brackets of `Sum` or `ForAll` (cut at the ']'), pushed
 // on the expander's list. False after a message.
-bool parse_sum_indexes(ExprState& ctx, char*& cursor, IndexList global, IndexStack& current,
+bool parse_sum_indexes(Session& ctx, char*& cursor, IndexList global, IndexStack& current,
                        size_t& count);
 
 // Starts the top n entries, the first in text order first, evaluating text
@@ -48,7 +48,7 @@ bool ranges_nonempty(const IndexStack& list, size_t n);
 // reading of the text from `begin` to `end` costs. A bracket after a word
 // for which `own_steps` is true opens a body whose readings are charged
 // with steps of their own. Null: every word is such.
-int64_t text_steps(const ExprState& ctx, const char* begin, const char* end,
+int64_t text_steps(const Session& ctx, const char* begin, const char* end,
                    bool (*own_steps)(std::string_view word));
 
 // What one step of the odometer gave: a new combination, the end (every

@@ -97,7 +97,7 @@ int translate(const std::vector<std::string>& args, const std::string& input, bo
     if (observed) ctx.observer = &checker;
     status = tarnflux_main(ctx, args);
     if (observed) {
-      if (status == 0) note_unread_values(ctx);
+      if (status == 0) note_unread_values(ctx, ctx.data);
       checker.finish();
       std::string report;
       OutputSink report_sink(&report, kStreamLimit);

@@ -104,7 +104,7 @@ BudgetRun declare_under_budget(bool plain, int64_t budget, const std::vector<Ind
   t.ctx.work_left = budget;
   for (const IndexVar& index : indexes) push_index(t.ctx.indexes, IndexVar(index));
   for (const std::string& text : texts) {
-    t.ctx.forget_statement();  // what was learnt of the text there before
+    forget_expressions(t.ctx);  // what was learnt of the text there before
     t.ctx.line_buffer = text;
     char* cursor = t.ctx.line_buffer.data();
     EXPECT_TRUE(parse_declaration(t.ctx, cursor, t.ctx.constants, whole_list(t.ctx.indexes),

@@ -31,10 +31,10 @@ TEST(BaseName, LastPartAfterEitherSeparator) {
 // when it is replaced.
 TEST(Report, PrefixNamesTheModelInputWhereItStands) {
   TestContext t;
-  t.ctx.model_input->name = "models/m.ixm";
+  t.ctx.files.model_input->name = "models/m.ixm";
   t.set_line(12);
   report(t.ctx, "x %d\n", 1);
-  set_model_input(t.ctx, line_file_stdin(t.ctx));
+  set_model_input(t.ctx, t.ctx.files, line_file_stdin(t.ctx));
   report(t.ctx, "y\n");
   report_plain(t.ctx, "%s: plain\n", "z");
   EXPECT_EQ(t.err(), "tarnflux:m.ixm:12: x 1\ntarnflux:(null):0: y\nz: plain\n");

@@ -15,7 +15,7 @@ namespace {
 // A context whose model is read live from `model`.
 struct ModelOnStdin : TestContext {
   explicit ModelOnStdin(std::string model) : TestContext(std::move(model)) {
-    set_model_input(ctx, line_file_stdin(ctx));
+    set_model_input(ctx, ctx.files, line_file_stdin(ctx));
   }
 };
 
@@ -76,14 +76,16 @@ TEST(NextStatement, WorkedExample) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.rest);
     bool has_keyword = !row.has_keyword;
-    ASSERT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kLine);
+    ASSERT_EQ(next_statement(t.ctx, *t.ctx.files.model_input, cursor, section, has_keyword),
+              Read::kLine);
     EXPECT_EQ(std::string(cursor), row.rest);
     EXPECT_EQ(section, row.section);
     EXPECT_EQ(has_keyword, row.has_keyword);
-    EXPECT_EQ(t.ctx.model_input->line_counter, row.line_counter);
+    EXPECT_EQ(t.ctx.files.model_input->line_counter, row.line_counter);
   }
   bool has_keyword = false;
-  EXPECT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kEnd);
+  EXPECT_EQ(next_statement(t.ctx, *t.ctx.files.model_input, cursor, section, has_keyword),
+            Read::kEnd);
   EXPECT_EQ(t.err(), "");
 }
 
@@ -121,7 +123,8 @@ TEST(NextStatement, RecognisesKeywordsAsWholeWords) {
     char* cursor = nullptr;
     int section = 3;
     bool has_keyword = !c.has_keyword;
-    ASSERT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kLine);
+    ASSERT_EQ(next_statement(t.ctx, *t.ctx.files.model_input, cursor, section, has_keyword),
+              Read::kLine);
     EXPECT_EQ(section, c.section);
     EXPECT_EQ(has_keyword, c.has_keyword);
     EXPECT_STREQ(cursor, c.rest);
@@ -134,11 +137,13 @@ TEST(NextStatement, EndsAfterCommentAndBlankLines) {
   char* cursor = nullptr;
   int section = 0;
   bool has_keyword = false;
-  ASSERT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kLine);
+  ASSERT_EQ(next_statement(t.ctx, *t.ctx.files.model_input, cursor, section, has_keyword),
+            Read::kLine);
   EXPECT_STREQ(cursor, "x \r");
-  EXPECT_EQ(t.ctx.model_input->line_counter, 8);
-  EXPECT_EQ(next_statement(t.ctx, cursor, section, has_keyword), Read::kEnd);
-  EXPECT_EQ(t.ctx.model_input->line_counter, 9);
+  EXPECT_EQ(t.ctx.files.model_input->line_counter, 8);
+  EXPECT_EQ(next_statement(t.ctx, *t.ctx.files.model_input, cursor, section, has_keyword),
+            Read::kEnd);
+  EXPECT_EQ(t.ctx.files.model_input->line_counter, 9);
   EXPECT_EQ(section, 0);
 }
 

@@ -20,11 +20,11 @@ struct TestContext {
         err_sink(&err_text),
         ctx(input, out_sink, err_sink) {
     ctx.program_name = "tarnflux";
-    set_model_input(ctx, line_file_new("m.ixm"));
-    set_model_output(ctx, line_file_stdout(ctx));
+    set_model_input(ctx, ctx.files, line_file_new("m.ixm"));
+    set_model_output(ctx.files, ctx, line_file_stdout(ctx));
   }
 
-  void set_line(int n) { ctx.model_input->line_counter = n; }
+  void set_line(int n) { ctx.files.model_input->line_counter = n; }
   // What has been written so far (the sinks are flushed first).
   std::string out() {
     out_sink.flush();
