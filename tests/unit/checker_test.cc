@@ -225,8 +225,9 @@ TEST(Checker, CorrectNeighboursGiveNothing) {
       "var: x\nvar: y\nvar: c1:\nmax: 3 x + 2 y;\ns.t.\nc1: x + y <= 4;\nx <= 1e5;\n",
       "index: i = 1:4\nconst: f[i] = {1, 2*f[i-1]}\nconst: g[i] = {7}\nvar: x\nmax: f[4] g[4] x;\n",
       "index: i = 1:3\nconst: c[i] = {1, 2, 3}\nvar: x\nmax: c[3] x;\ns.t.\nx <= (1/3);\n",
-      "var: x\nvar: y\nvar: w\nvar: floor:\nmin: x + y + w;\ns.t.\nfloor: x >= 0-5;\n"
-      "x + y >= 0-5;\ny <= 4;\nForAll([i = 1:2]; int x);\n",
+      // One model over two lines: the parentheses say the literals join.
+      ("var: x\nvar: y\nvar: w\nvar: floor:\nmin: x + y + w;\ns.t.\nfloor: x >= 0-5;\n"
+       "x + y >= 0-5;\ny <= 4;\nForAll([i = 1:2]; int x);\n"),
   };
   for (const char* model : kModels) {
     SCOPED_TRACE(model);
