@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/char_set.h"
+
 namespace tarnflux {
 
 namespace {
@@ -210,7 +212,7 @@ namespace {
 template <bool kEnd>
 bool scan(const char* text, double& value, const char** end) {
   const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  while (*p != '\0' && kSpaceBeforeNumber.contains(*p)) ++p;
   const char* start = p;
   if (*p == '+' || *p == '-') ++p;
   // "%lf" would read a hexadecimal number here; this reader does not.

@@ -4,10 +4,10 @@
 #include <climits>
 #include <string_view>
 
+#include "base/char_set.h"
 #include "base/diagnostics.h"
 #include "base/numbers.h"
 #include "data/data_state.h"
-#include "expr/scan.h"
 
 namespace tarnflux {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/char_set.h"
 #include "base/diagnostics.h"
 #include "base/session.h"
 
@@ -130,7 +131,7 @@ Read read_logical_line(Session& ctx, LineFile& file, std::string& buffer) {
     size_t n = line.size();
     // The last character that is not a blank; the first one even if it is.
     size_t last = n > 0 ? n - 1 : 0;
-    while (last > 0 && strchr(" \t\r\n", line[last]) != nullptr) --last;
+    while (last > 0 && kPlainBlanks.contains(line[last])) --last;
     bool continued = n > 0 && (line[last] == '\\' || line[last] == '_');
     size_t keep = continued ? last : std::min(last + 1, n);
     if (ctx.observer != nullptr) ctx.observer->line_begins(buffer.size(), file.line_counter);
