@@ -210,22 +210,23 @@ namespace {
 
 // scan_number, telling where the number ends when kEnd is set.
 template <bool kEnd>
-bool scan(const char* text, double& value, const char** end) {
-  const char* p = text;
-  while (*p != '\0' && kSpaceBeforeNumber.contains(*p)) ++p;
+bool scan(std::string_view text, double& value, const char** end) {
+  const char* p = text.data();
+  const char* limit = p + text.size();
+  while (p != limit && *p != '\0' && kSpaceBeforeNumber.contains(*p)) ++p;
   const char* start = p;
-  if (*p == '+' || *p == '-') ++p;
+  if (p != limit && (*p == '+' || *p == '-')) ++p;
   // "%lf" would read a hexadecimal number here; this reader does not.
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
+  if (limit - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
   size_t digits = 0;
-  p += decimal_prefix(std::string_view(p), digits);
+  p += decimal_prefix(std::string_view(p, static_cast<size_t>(limit - p)), digits);
   if (digits == 0) return false;
   // An exponent counts only with digits; "1e" and "1e+" read as 1.
-  if (*p == 'e' || *p == 'E') {
+  if (p != limit && (*p == 'e' || *p == 'E')) {
     const char* q = p + 1;
-    if (*q == '+' || *q == '-') ++q;
-    if (is_digit(*q)) {
-      while (is_digit(*q)) ++q;
+    if (q != limit && (*q == '+' || *q == '-')) ++q;
+    if (q != limit && is_digit(*q)) {
+      while (q != limit && is_digit(*q)) ++q;
       p = q;
     }
   }
@@ -238,9 +239,9 @@ bool scan(const char* text, double& value, const char** end) {
 
 }  // namespace
 
-bool scan_number(const char* text, double& value) { return scan<false>(text, value, nullptr); }
+bool scan_number(std::string_view text, double& value) { return scan<false>(text, value, nullptr); }
 
-bool scan_number(const char* text, double& value, const char*& end) {
+bool scan_number(std::string_view text, double& value, const char*& end) {
   return scan<true>(text, value, &end);
 }
 
