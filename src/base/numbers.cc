@@ -59,11 +59,28 @@ void put_digits(char* end, Unsigned v) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A number's value by the library: from_chars where it reads the whole
+// text to a finite, non-zero value (or to zero from zero digits), else
+// strtod on a bounded copy, whose overflow and underflow the callers know.
+[[gnu::noinline]] double convert_by_library(std::string_view number, std::string_view digits,
+                                            bool negative) {
+  double value;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc() && end == digits.data() + digits.size()) {
+    return negative ? -value : value;
+  }
+  char small[64];
+  if (number.size() < sizeof small) {
+    number.copy(small, number.size());
+    small[number.size()] = '\0';
+    return strtod(small, nullptr);
+  }
+  return strtod(std::string(number).c_str(), nullptr);
+}
+
 // The number's value, correctly rounded: by one exact division for a short
-// decimal, from_chars where it reads the whole text to a finite, non-zero
-// value (or to zero from zero digits), else strtod on a bounded copy, whose
-// overflow and underflow the callers know.
-double convert(std::string_view number) {
+// decimal, else by the library.
+inline double convert(std::string_view number) {
   std::string_view digits = number;
   bool negative = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
@@ -97,18 +114,7 @@ double convert(std::string_view number) {
     double value = static_cast<double>(whole) / kPowersOfTen[after_point];
     return negative ? -value : value;
   }
-  double value;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error == std::errc() && end == digits.data() + digits.size()) {
-    return negative ? -value : value;
-  }
-  char small[64];
-  if (number.size() < sizeof small) {
-    number.copy(small, number.size());
-    small[number.size()] = '\0';
-    return strtod(small, nullptr);
-  }
-  return strtod(std::string(number).c_str(), nullptr);
+  return convert_by_library(number, digits, negative);
 }
 
 // Length of the longest beginning of `text` made of digits with at most one

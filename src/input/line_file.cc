@@ -56,6 +56,24 @@ const char* line_end(const char* p, const char* end) {
   return code4 != nullptr ? static_cast<const char*>(code4) : stop;
 }
 
+// Where the text of the physical line from `p` ends: at its line end or
+// at a NUL byte, whichever comes first. Data lines are short, and a few
+// bytes looked at one by one cost less than a search of the library, which
+// takes over on a long line.
+const char* chars_end(const char* p, const char* end) {
+  // The NUL byte is a member of every set, and the text's terminator one.
+  static constexpr CharSet kStops{"\n\x04"};
+  size_t n = std::min<size_t>(static_cast<size_t>(end - p), 32);
+  for (size_t i = 0; i < n; ++i) {
+    if (kStops.contains(p[i])) return p + i;
+  }
+  p += n;
+  if (p == end) return end;
+  const char* stop = line_end(p, end);
+  const void* nul = memchr(p, '\0', static_cast<size_t>(stop - p));
+  return nul != nullptr ? static_cast<const char*>(nul) : stop;
+}
+
 Read read_error(Session& ctx, const LineFile& file) {
   report_plain(ctx, "%s: %s: read error\n", ctx.program_name.c_str(), display_name(&file));
   return Read::kError;
@@ -70,13 +88,13 @@ Read next_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut)
     // more: the line after the last line end is the text's last.
     if (file.next > file.text.size()) return Read::kEnd;
     const char* p = file.text.data() + file.next;
-    const char* stop = line_end(p, file.text.data() + file.text.size());
+    const char* end = file.text.data() + file.text.size();
+    const char* stop = chars_end(p, end);
+    chars = std::string_view(p, static_cast<size_t>(stop - p));
+    cut = stop != end && *stop == '\0';
+    if (cut) stop = line_end(stop, end);
     file.next = static_cast<size_t>(stop - file.text.data()) + 1;
     ++file.line_counter;
-    const void* nul = memchr(p, '\0', static_cast<size_t>(stop - p));
-    cut = nul != nullptr;
-    chars =
-        std::string_view(p, static_cast<size_t>((cut ? static_cast<const char*>(nul) : stop) - p));
     return Read::kLine;
   }
   // A live stream: the read that meets the end of the stream yields what

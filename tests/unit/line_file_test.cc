@@ -95,7 +95,10 @@ TEST(ReadLine, LoadedFileMatchesTheLiveStream) {
        {"const: n = 3\n"s,
         "a\x04"
         "b"s,
-        ""s, "x\n\n"s, "ab\0cd\ne"s, std::string(5000, 'w') + "\n" + std::string(3000, 'v')}) {
+        ""s, "x\n\n"s, "ab\0cd\ne"s, std::string(5000, 'w') + "\n" + std::string(3000, 'v'),
+        // Past the first bytes of a line its end is looked for otherwise.
+        std::string(40, 'a') + "\x04" + std::string(40, 'b') + "\r\n",
+        std::string(40, 'a') + "\0c\x04" + "d\n" + std::string(50, 'e') + "\0\0\n"s}) {
     SCOPED_TRACE(bytes.substr(0, 20));
     TestContext t{bytes};
     auto live = line_file_stdin(t.ctx);
