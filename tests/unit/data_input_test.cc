@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "run_in_process.h"
+#include "temp_file.h"
 
 using namespace tarnflux;
 
@@ -62,27 +61,6 @@ TEST(DataInput, NumberFormsAtAPrompt) {
   }
 }
 
-// A file of the given bytes, removed when the test ends.
-class TempFile {
- public:
-  TempFile(const std::string& stem, const std::string& bytes)
-      : path_(testing::TempDir() + "tarnflux_" + std::to_string(getpid()) + "_" + stem) {
-    FILE* f = fopen(path_.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != nullptr) {
-      fwrite(bytes.data(), 1, bytes.size(), f);
-      fclose(f);
-    }
-  }
-  ~TempFile() { remove(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // A data file, read where its lines stand in its loaded text, gives the
 // values and the messages that the same bytes give on standard input, read
 // line by line: blank and comment lines, every kind of line end, NUL bytes,
@@ -115,16 +93,17 @@ TEST(DataInput, AFileReadsAsStandardInputDoes) {
     SCOPED_TRACE(c.data);
     Outcome live = run_in_process({from_stdin.path()}, c.data);
     TempFile data("values.dat", c.data);
-    TempFile from_file("file_model.ixm", "input: " + data.path() +
-                                             "\nconst: a\nb\nc\nvar: x\nmax: a x + b x + c x;\n");
+    std::string data_path = data.path();
+    TempFile from_file("file_model.ixm",
+                       "input: " + data_path + "\nconst: a\nb\nc\nvar: x\nmax: a x + b x + c x;\n");
     Outcome loaded = run_in_process({from_file.path()}, "");
     std::string shown = live.status == 0 ? live.out : live.err;
     EXPECT_NE(shown.find(c.outcome), std::string::npos) << shown;
     EXPECT_EQ(loaded.status, live.status);
     EXPECT_EQ(loaded.out, live.out);
     std::string err = loaded.err;
-    if (size_t at = err.find(data.path()); at != std::string::npos) {
-      err.replace(at, data.path().size(), "(null)");
+    if (size_t at = err.find(data_path); at != std::string::npos) {
+      err.replace(at, data_path.size(), "(null)");
     }
     EXPECT_EQ(err, live.err);
   }
