@@ -79,26 +79,11 @@ Read read_error(Session& ctx, const LineFile& file) {
   return Read::kError;
 }
 
-// The next physical line's characters up to its line end or its first NUL
-// byte; `cut` tells the NUL byte, which takes the line end with the rest. A
-// loaded file's line stays where it is; a live stream's goes to `file.line`.
-Read next_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut) {
-  if (file.stream == nullptr) {
-    // Every newline and code 4 ends a line, and the end of the text one
-    // more: the line after the last line end is the text's last.
-    if (file.next > file.text.size()) return Read::kEnd;
-    const char* p = file.text.data() + file.next;
-    const char* end = file.text.data() + file.text.size();
-    const char* stop = chars_end(p, end);
-    chars = std::string_view(p, static_cast<size_t>(stop - p));
-    cut = stop != end && *stop == '\0';
-    if (cut) stop = line_end(stop, end);
-    file.next = static_cast<size_t>(stop - file.text.data()) + 1;
-    ++file.line_counter;
-    return Read::kLine;
-  }
-  // A live stream: the read that meets the end of the stream yields what
-  // came before it, and only the call after that reports the end.
+// A live stream's next physical line into `file.line`, as next_line gives
+// it: the read that meets the end of the stream yields what came before it,
+// and only the call after that reports the end.
+[[gnu::noinline]] Read next_live_line(Session& ctx, LineFile& file, std::string_view& chars,
+                                      bool& cut) {
   InputStream& in = *file.stream;
   if (in.at_end()) return in.failed() ? read_error(ctx, file) : Read::kEnd;
   std::string& line = file.line;
@@ -114,6 +99,25 @@ Read next_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut)
   if (cut) line.resize(nul);
   ++file.line_counter;
   chars = line;
+  return Read::kLine;
+}
+
+// The next physical line's characters up to its line end or its first NUL
+// byte; `cut` tells the NUL byte, which takes the line end with the rest. A
+// loaded file's line stays where it is; a live stream's goes to `file.line`.
+inline Read next_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut) {
+  if (file.stream != nullptr) return next_live_line(ctx, file, chars, cut);
+  // Every newline and code 4 ends a line, and the end of the text one more:
+  // the line after the last line end is the text's last.
+  if (file.next > file.text.size()) return Read::kEnd;
+  const char* p = file.text.data() + file.next;
+  const char* end = file.text.data() + file.text.size();
+  const char* stop = chars_end(p, end);
+  chars = std::string_view(p, static_cast<size_t>(stop - p));
+  cut = stop != end && *stop == '\0';
+  if (cut) stop = line_end(stop, end);
+  file.next = static_cast<size_t>(stop - file.text.data()) + 1;
+  ++file.line_counter;
   return Read::kLine;
 }
 
