@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/char_set.h"
+
 namespace tarnflux {
 
 namespace {
@@ -57,11 +59,28 @@ void put_digits(char* end, Unsigned v) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A number's value by the library: from_chars where it reads the whole
+// text to a finite, non-zero value (or to zero from zero digits), else
+// strtod on a bounded copy, whose overflow and underflow the callers know.
+[[gnu::noinline]] double convert_by_library(std::string_view number, std::string_view digits,
+                                            bool negative) {
+  double value;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc() && end == digits.data() + digits.size()) {
+    return negative ? -value : value;
+  }
+  char small[64];
+  if (number.size() < sizeof small) {
+    number.copy(small, number.size());
+    small[number.size()] = '\0';
+    return strtod(small, nullptr);
+  }
+  return strtod(std::string(number).c_str(), nullptr);
+}
+
 // The number's value, correctly rounded: by one exact division for a short
-// decimal, from_chars where it reads the whole text to a finite, non-zero
-// value (or to zero from zero digits), else strtod on a bounded copy, whose
-// overflow and underflow the callers know.
-double convert(std::string_view number) {
+// decimal, else by the library.
+inline double convert(std::string_view number) {
   std::string_view digits = number;
   bool negative = false;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
@@ -95,18 +114,7 @@ double convert(std::string_view number) {
     double value = static_cast<double>(whole) / kPowersOfTen[after_point];
     return negative ? -value : value;
   }
-  double value;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (error == std::errc() && end == digits.data() + digits.size()) {
-    return negative ? -value : value;
-  }
-  char small[64];
-  if (number.size() < sizeof small) {
-    number.copy(small, number.size());
-    small[number.size()] = '\0';
-    return strtod(small, nullptr);
-  }
-  return strtod(std::string(number).c_str(), nullptr);
+  return convert_by_library(number, digits, negative);
 }
 
 // Length of the longest beginning of `text` made of digits with at most one
@@ -208,22 +216,23 @@ namespace {
 
 // scan_number, telling where the number ends when kEnd is set.
 template <bool kEnd>
-bool scan(const char* text, double& value, const char** end) {
-  const char* p = text;
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+bool scan(std::string_view text, double& value, const char** end) {
+  const char* p = text.data();
+  const char* limit = p + text.size();
+  while (p != limit && *p != '\0' && kSpaceBeforeNumber.contains(*p)) ++p;
   const char* start = p;
-  if (*p == '+' || *p == '-') ++p;
+  if (p != limit && (*p == '+' || *p == '-')) ++p;
   // "%lf" would read a hexadecimal number here; this reader does not.
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
+  if (limit - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
   size_t digits = 0;
-  p += decimal_prefix(std::string_view(p), digits);
+  p += decimal_prefix(std::string_view(p, static_cast<size_t>(limit - p)), digits);
   if (digits == 0) return false;
   // An exponent counts only with digits; "1e" and "1e+" read as 1.
-  if (*p == 'e' || *p == 'E') {
+  if (p != limit && (*p == 'e' || *p == 'E')) {
     const char* q = p + 1;
-    if (*q == '+' || *q == '-') ++q;
-    if (is_digit(*q)) {
-      while (is_digit(*q)) ++q;
+    if (q != limit && (*q == '+' || *q == '-')) ++q;
+    if (q != limit && is_digit(*q)) {
+      while (q != limit && is_digit(*q)) ++q;
       p = q;
     }
   }
@@ -236,9 +245,9 @@ bool scan(const char* text, double& value, const char** end) {
 
 }  // namespace
 
-bool scan_number(const char* text, double& value) { return scan<false>(text, value, nullptr); }
+bool scan_number(std::string_view text, double& value) { return scan<false>(text, value, nullptr); }
 
-bool scan_number(const char* text, double& value, const char*& end) {
+bool scan_number(std::string_view text, double& value, const char*& end) {
   return scan<true>(text, value, &end);
 }
 

@@ -27,10 +27,12 @@ bool is_plain_number(std::string_view text);
 // A number at the start of `text` as "%lf" reads one: white space, an
 // optional sign, digits with an optional point, an optional exponent. The
 // forms "%lf" also takes (inf, nan, hexadecimal: any text beginning "0x")
-// and values too large for a double are refused: false then.
-bool scan_number(const char* text, double& value);
+// and values too large for a double are refused: false then. The text ends
+// at the end of the view or at a NUL byte, whichever comes first, so that a
+// line can be read where it stands in a file's text.
+bool scan_number(std::string_view text, double& value);
 // The same, telling where the number ends.
-bool scan_number(const char* text, double& value, const char*& end);
+bool scan_number(std::string_view text, double& value, const char*& end);
 
 // Writes the subscript suffix "_%i" of `value` at `out`, which has room for
 // kSuffixSize characters; returns the number written.

@@ -76,8 +76,10 @@ struct Observer {
   virtual void brace_values_left(const char* /*at*/) {}
 
   // Data input: the value read from `text` (a line of `file`, numbered
-  // `line`, or a reply when `file` is empty) ends at `end`.
-  virtual void data_value(std::string_view /*file*/, long /*line*/, const char* /*text*/,
+  // `line`, or a reply when `file` is empty) ends at `end`. The text runs up
+  // to the line end or the first NUL byte, and no terminator need follow
+  // it: a scan of it is bounded by its size.
+  virtual void data_value(std::string_view /*file*/, long /*line*/, std::string_view /*text*/,
                           const char* /*end*/) {}
 
   // Data input: the data file `file` holds values from line `line` on that

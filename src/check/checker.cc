@@ -691,7 +691,7 @@ void Checker::brace_values_left(const char* at) {
          "give one value per entry");
 }
 
-void Checker::data_value(std::string_view file, long line, const char* text, const char* end) {
+void Checker::data_value(std::string_view file, long line, std::string_view text, const char* end) {
   std::string source = file.empty()       ? std::string("prompts")
                        : file == "(null)" ? std::string("standard input")
                                           : std::string(file);
@@ -699,22 +699,24 @@ void Checker::data_value(std::string_view file, long line, const char* text, con
                             [&](const auto& s) { return s.first == source; });
   if (known == sources_.end()) known = sources_.insert(sources_.end(), {source, 0});
   ++known->second;
+  const char* stop = text.data() + text.size();
   const char* p = end;
-  bool glued = *p != '\0' && !is_blank(*p) && *p != '#' && *p != ';';
-  while (is_blank(*p)) ++p;
+  bool glued = p != stop && !is_blank(*p) && *p != '#' && *p != ';';
+  while (p != stop && is_blank(*p)) ++p;
   // A remark may follow after a blank; another number there is no remark.
-  bool split = !glued && p != end && (is_digit(*p) || ((*p == '.' || *p == ',') && is_digit(p[1])));
+  bool split = !glued && p != end && p != stop &&
+               (is_digit(*p) || ((*p == '.' || *p == ',') && p + 1 != stop && is_digit(p[1])));
   if (!glued && !split) return;
-  std::string value(text, end);
+  std::string value(text.data(), end);
   while (!value.empty() && is_blank(value.front())) value.erase(value.begin());
-  std::string rest(end);
+  std::string rest(end, stop);
   while (!rest.empty() && is_blank(rest.back())) rest.pop_back();
   if (rest.size() > 20) rest = rest.substr(0, 20) + "...";
   Place place;
   place.file = file.empty() ? std::string("<stdin>") : std::string(file);
   if (place.file == "(null)") place.file = "<stdin>";
   place.line = line;
-  place.column = line > 0 ? static_cast<long>(end - text) + 1 : 0;
+  place.column = line > 0 ? static_cast<long>(end - text.data()) + 1 : 0;
   add(Code::kDataExtraText, place,
       format("the value is read as '%s' and the text '%s' after it is passed over; write one "
              "plain number a line (no thousands separators, a point for decimals)",

@@ -76,7 +76,8 @@ class Checker : public Observer {
   void brace_list(const char* first) override;
   void brace_value_repeated(const char* at) override;
   void brace_values_left(const char* at) override;
-  void data_value(std::string_view file, long line, const char* text, const char* end) override;
+  void data_value(std::string_view file, long line, std::string_view text,
+                  const char* end) override;
   void data_left(std::string_view file, long line) override;
   void statement_begin(int section) override;
 

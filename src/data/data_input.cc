@@ -4,11 +4,11 @@
 #include <climits>
 #include <string_view>
 
+#include "base/char_set.h"
 #include "base/diagnostics.h"
 #include "base/numbers.h"
 #include "base/session.h"
 #include "data/data_state.h"
-#include "expr/scan.h"
 #include "input/input_state.h"
 #include "tables/model_tables.h"
 
@@ -16,42 +16,43 @@ namespace tarnflux {
 
 namespace {
 
-// The text of a data line after its blanks; null for a line that is
+// The text of a data line after its blanks; empty for a line that is
 // blank or a comment.
-const char* value_text(const char* line) {
-  while (*line != '\0' && kBlanks.contains(*line)) ++line;
-  return *line == '\0' || *line == '#' || *line == ';' ? nullptr : line;
+std::string_view value_text(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && kBlanks.contains(line[i])) ++i;
+  if (i == line.size() || line[i] == '#' || line[i] == ';') return {};
+  return line.substr(i);
 }
 
 // The next line of the source that is neither blank nor a comment must
-// begin with a number.
+// begin with a number. The lines are read where they stand.
 bool read_data_value(Session& ctx, LineFile& source, double& value) {
-  for (;;) {
-    std::string_view line;
-    Read got = read_line(ctx, source, line);
-    if (got == Read::kError) return false;
-    const char* text = got == Read::kLine ? line.data() : nullptr;
-    if (text != nullptr) {
-      text = value_text(text);
-      if (text == nullptr) continue;
-      if (ctx.observer != nullptr) [[unlikely]] {
-        if (const char* end; scan_number(text, value, end)) {
-          ctx.observer->data_value(display_name(&source), source.line_counter, line.data(), end);
-          return true;
-        }
-      } else if (scan_number(text, value)) {
+  std::string_view line;
+  std::string_view text;
+  Read got;
+  while ((got = read_line_chars(ctx, source, line)) == Read::kLine) {
+    text = value_text(line);
+    if (text.empty()) continue;
+    if (ctx.observer != nullptr) [[unlikely]] {
+      if (const char* end; scan_number(text, value, end)) {
+        ctx.observer->data_value(display_name(&source), source.line_counter, line, end);
         return true;
       }
+    } else if (scan_number(text, value)) {
+      return true;
     }
-    // The line is shown without its line end: a carriage return would take
-    // a terminal's cursor back over the start of the message.
-    std::string_view shown = text != nullptr ? text : "(null)";
-    while (shown.ends_with('\r') || shown.ends_with('\n')) shown.remove_suffix(1);
-    report_plain(ctx, "%s:%s:%li: %.*s: data input error\n", ctx.program_name.c_str(),
-                 display_name(&source), source.line_counter,
-                 static_cast<int>(std::min<size_t>(shown.size(), INT_MAX)), shown.data());
-    return false;
+    break;
   }
+  if (got == Read::kError) return false;
+  // The line is shown without its line end: a carriage return would take
+  // a terminal's cursor back over the start of the message.
+  std::string_view shown = got == Read::kLine ? text : "(null)";
+  while (shown.ends_with('\r') || shown.ends_with('\n')) shown.remove_suffix(1);
+  report_plain(ctx, "%s:%s:%li: %.*s: data input error\n", ctx.program_name.c_str(),
+               display_name(&source), source.line_counter,
+               static_cast<int>(std::min<size_t>(shown.size(), INT_MAX)), shown.data());
+  return false;
 }
 
 // One reply from standard input, read whole, its line end included.
@@ -83,8 +84,10 @@ bool prompt_value(Session& ctx, std::string_view name, double& value) {
     ctx.stdout_sink.flush();  // a person at a terminal sees the question
     Read got = read_reply(ctx, reply);
     if (got == Read::kError) return false;
-    if (const char* end; got == Read::kLine && scan_number(reply.c_str(), value, end)) {
-      if (ctx.observer != nullptr) ctx.observer->data_value({}, 0, reply.c_str(), end);
+    // A NUL byte ends the reply's text.
+    std::string_view text = reply.c_str();
+    if (const char* end; got == Read::kLine && scan_number(text, value, end)) {
+      if (ctx.observer != nullptr) ctx.observer->data_value({}, 0, text, end);
       return true;
     }
   }
@@ -98,8 +101,8 @@ long first_unread_value(Session& ctx, DataState& data) {
   LineFile* source = data.data_source.get();
   if (source == nullptr || source->stream != nullptr) return 0;
   std::string_view line;
-  while (read_line(ctx, *source, line) == Read::kLine) {
-    if (value_text(line.data()) != nullptr) return source->line_counter;
+  while (read_line_chars(ctx, *source, line) == Read::kLine) {
+    if (!value_text(line).empty()) return source->line_counter;
   }
   return 0;
 }

@@ -3,28 +3,14 @@
 // scanned in place with a cursor that only moves forward.
 #pragma once
 
-#include <array>
 #include <string_view>
+
+#include "base/char_set.h"
 
 namespace tarnflux {
 
 struct Session;
 
-// A set of characters built from its literal. The terminator belongs to
-// every set, so a scan that stops at a member also stops at the end.
-class CharSet {
- public:
-  constexpr explicit CharSet(std::string_view members) : member_{} {
-    member_[0] = true;
-    for (char c : members) member_[static_cast<unsigned char>(c)] = true;
-  }
-  constexpr bool contains(char c) const { return member_[static_cast<unsigned char>(c)]; }
-
- private:
-  std::array<bool, 256> member_;
-};
-
-inline constexpr CharSet kBlanks{" \t\r\n@"};  // '@' counts as a blank
 inline constexpr CharSet kNameDelimiters{" \t\n\r;#,[](){}+-*/^=<>@"};
 inline constexpr CharSet kWordDelimiters{" \t\n\r;#,[](){}+-*/^=<>"};  // no '@'
 inline constexpr CharSet kNumberChars{".0123456789"};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/char_set.h"
 #include "base/diagnostics.h"
 #include "base/session.h"
 
@@ -46,18 +47,6 @@ const char* display_base_name(const LineFile* file) {
 
 namespace {
 
-// A physical line's characters as a line: up to a NUL byte if it holds one,
-// else all of them followed by the carriage return that stands for the line
-// end.
-void set_line(std::string& line, const char* chars, size_t n) {
-  if (const void* nul = memchr(chars, '\0', n)) {
-    line.assign(chars, static_cast<size_t>(static_cast<const char*>(nul) - chars));
-  } else {
-    line.assign(chars, n);
-    line.push_back('\r');
-  }
-}
-
 // Where the physical line from `p` ends: at a newline, at code 4 or at the
 // end of the text.
 const char* line_end(const char* p, const char* end) {
@@ -67,9 +56,69 @@ const char* line_end(const char* p, const char* end) {
   return code4 != nullptr ? static_cast<const char*>(code4) : stop;
 }
 
+// Where the text of the physical line from `p` ends: at its line end or
+// at a NUL byte, whichever comes first. Data lines are short, and a few
+// bytes looked at one by one cost less than a search of the library, which
+// takes over on a long line.
+const char* chars_end(const char* p, const char* end) {
+  // The NUL byte is a member of every set, and the text's terminator one.
+  static constexpr CharSet kStops{"\n\x04"};
+  size_t n = std::min<size_t>(static_cast<size_t>(end - p), 32);
+  for (size_t i = 0; i < n; ++i) {
+    if (kStops.contains(p[i])) return p + i;
+  }
+  p += n;
+  if (p == end) return end;
+  const char* stop = line_end(p, end);
+  const void* nul = memchr(p, '\0', static_cast<size_t>(stop - p));
+  return nul != nullptr ? static_cast<const char*>(nul) : stop;
+}
+
 Read read_error(Session& ctx, const LineFile& file) {
   report_plain(ctx, "%s: %s: read error\n", ctx.program_name.c_str(), display_name(&file));
   return Read::kError;
+}
+
+// A live stream's next physical line into `file.line`, as next_line gives
+// it: the read that meets the end of the stream yields what came before it,
+// and only the call after that reports the end.
+[[gnu::noinline]] Read next_live_line(Session& ctx, LineFile& file, std::string_view& chars,
+                                      bool& cut) {
+  InputStream& in = *file.stream;
+  if (in.at_end()) return in.failed() ? read_error(ctx, file) : Read::kEnd;
+  std::string& line = file.line;
+  line.clear();
+  for (;;) {
+    int c = in.get();
+    if (c == EOF && in.failed()) return read_error(ctx, file);
+    if (in.at_end() || c == '\n' || c == 4) break;
+    line.push_back(static_cast<char>(c));
+  }
+  size_t nul = line.find('\0');
+  cut = nul != std::string::npos;
+  if (cut) line.resize(nul);
+  ++file.line_counter;
+  chars = line;
+  return Read::kLine;
+}
+
+// The next physical line's characters up to its line end or its first NUL
+// byte; `cut` tells the NUL byte, which takes the line end with the rest. A
+// loaded file's line stays where it is; a live stream's goes to `file.line`.
+inline Read next_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut) {
+  if (file.stream != nullptr) return next_live_line(ctx, file, chars, cut);
+  // Every newline and code 4 ends a line, and the end of the text one more:
+  // the line after the last line end is the text's last.
+  if (file.next > file.text.size()) return Read::kEnd;
+  const char* p = file.text.data() + file.next;
+  const char* end = file.text.data() + file.text.size();
+  const char* stop = chars_end(p, end);
+  chars = std::string_view(p, static_cast<size_t>(stop - p));
+  cut = stop != end && *stop == '\0';
+  if (cut) stop = line_end(stop, end);
+  file.next = static_cast<size_t>(stop - file.text.data()) + 1;
+  ++file.line_counter;
+  return Read::kLine;
 }
 
 }  // namespace
@@ -79,47 +128,23 @@ void line_file_load_text(LineFile& file, std::string text) {
   // An editor's UTF-8 byte order mark at the start is no text of the file.
   file.next = file.text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   file.stream = nullptr;
-  // Every newline and code 4 ends a line, and the end of the text one more.
-  const char* p = file.text.data() + file.next;
-  const char* end = file.text.data() + file.text.size();
-  long lines = 1;
-  for (const char* stop; (stop = line_end(p, end)) != end; p = stop + 1) ++lines;
-  file.line_count = lines;
   file.line_counter = 0;
 }
 
 Read read_line(Session& ctx, LineFile& file, std::string_view& line) {
-  if (file.stream == nullptr) {
-    if (file.line_counter >= file.line_count) return Read::kEnd;
-    const char* p = file.text.data() + file.next;
-    const char* stop = line_end(p, file.text.data() + file.text.size());
-    set_line(file.line, p, static_cast<size_t>(stop - p));
-    file.next = static_cast<size_t>(stop - file.text.data()) + 1;
-    ++file.line_counter;
-    line = file.line;
-    return Read::kLine;
-  }
-  // A live stream: the read that meets the end of the stream yields what
-  // came before it, and only the call after that reports the end.
-  InputStream& in = *file.stream;
-  if (in.at_end()) return in.failed() ? read_error(ctx, file) : Read::kEnd;
-  std::string& chars = file.line;
-  chars.clear();
-  for (;;) {
-    int c = in.get();
-    if (c == EOF && in.failed()) return read_error(ctx, file);
-    if (in.at_end() || c == '\n' || c == 4) break;
-    chars.push_back(static_cast<char>(c));
-  }
-  size_t nul = chars.find('\0');
-  if (nul != std::string::npos) {
-    chars.resize(nul);
-  } else {
-    chars.push_back('\r');
-  }
-  ++file.line_counter;
-  line = chars;
+  std::string_view chars;
+  bool cut = false;
+  Read got = next_line(ctx, file, chars, cut);
+  if (got != Read::kLine) return got;
+  if (file.stream == nullptr) file.line.assign(chars);
+  if (!cut) file.line.push_back('\r');
+  line = file.line;
   return Read::kLine;
+}
+
+Read read_line_chars(Session& ctx, LineFile& file, std::string_view& chars) {
+  bool cut = false;
+  return next_line(ctx, file, chars, cut);
 }
 
 Read read_logical_line(Session& ctx, LineFile& file, std::string& buffer) {
@@ -130,7 +155,7 @@ Read read_logical_line(Session& ctx, LineFile& file, std::string& buffer) {
     size_t n = line.size();
     // The last character that is not a blank; the first one even if it is.
     size_t last = n > 0 ? n - 1 : 0;
-    while (last > 0 && strchr(" \t\r\n", line[last]) != nullptr) --last;
+    while (last > 0 && kPlainBlanks.contains(line[last])) --last;
     bool continued = n > 0 && (line[last] == '\\' || line[last] == '_');
     size_t keep = continued ? last : std::min(last + 1, n);
     if (ctx.observer != nullptr) ctx.observer->line_begins(buffer.size(), file.line_counter);

@@ -22,11 +22,10 @@ struct LineFile {
   std::unique_ptr<OutputSink> owned_out;  // the sink of a file opened for writing
   std::optional<std::string> name;        // as passed; none for standard streams
   long line_counter = 0;                  // lines handed out so far: the current line's number
-  long line_count = 0;                    // lines a loaded file holds
   std::string text;                       // a loaded file's bytes, as read
-  size_t next = 0;                        // where the next line of `text` begins
-  std::string line;                       // the line handed out last
-  bool has_identity = false;              // device and inode of a named file
+  size_t next = 0;            // where the next line of `text` begins; past its end: none
+  std::string line;           // the line handed out last, as a copy
+  bool has_identity = false;  // device and inode of a named file
   dev_t device = 0;
   ino_t inode = 0;
 };
@@ -50,6 +49,13 @@ void line_file_load_text(LineFile& file, std::string text);
 // NUL byte ends its text (the line end goes with it). `line` stays valid,
 // and NUL-terminated, until the next read of the file.
 Read read_line(Session& ctx, LineFile& file, std::string_view& line);
+
+// The same line where it stands, without the carriage return: a loaded
+// file's line is a view into its text, copied nowhere. What follows the view
+// is no terminator but the line end and the next line, so a scan of it is
+// bounded by its size. `chars` holds no NUL byte and stays valid until the
+// next read of the file.
+Read read_line_chars(Session& ctx, LineFile& file, std::string_view& chars);
 
 // The next statement line into `buffer`: physical lines ending in '\' or '_'
 // joined, trailing blanks dropped. kEnd at the end of the input: the

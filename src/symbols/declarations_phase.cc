@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/char_set.h"
 #include "base/diagnostics.h"
 #include "data/data_input.h"
 #include "data/data_state.h"
@@ -28,9 +29,9 @@ void print_debug_listing(const ModelTables& ctx) {
 
 // The first word of an `input:` statement names the data source.
 std::string first_word(const char* text) {
-  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+  while (*text != '\0' && kPlainBlanks.contains(*text)) ++text;
   const char* end = text;
-  while (*end != '\0' && *end != ' ' && *end != '\t' && *end != '\r' && *end != '\n') ++end;
+  while (!kPlainBlanks.contains(*end)) ++end;
   return std::string(text, end);
 }
 

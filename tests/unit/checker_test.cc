@@ -286,6 +286,21 @@ TEST(Checker, DataLinesWithTextAfterTheirNumber) {
       << c.out;
 }
 
+// A value that ends its line has no text after it, whatever the next line
+// begins with: its line end, code 4 or a NUL byte ends the line's text.
+TEST(Checker, TheTextAfterAValueEndsWithItsLine) {
+  DataFile data(
+      std::string("5\r\n6\x04"
+                  "7\n8\0 9\n1 2\r\n",
+                  17));
+  Checked c = check("input: " + data.path() + "\nconst: v[1:5]\nvar: x\nmax: v[1] x;\n");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.out, data.path() +
+                       ":5:2: warning: the value is read as '1' and the text ' 2' after it is "
+                       "passed over; write one plain number a line (no thousands separators, a "
+                       "point for decimals) [data-extra-text]\n");
+}
+
 TEST(Checker, ValuesLeftInADataFile) {
   DataFile data("1\n2\n\n# the last one\n3\n");
   std::string model = "input: " + data.path() + "\nconst: v[1:2]\nvar: x\nmax: v[1] x;\n";

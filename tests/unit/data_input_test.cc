@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run_in_process.h"
+#include "temp_file.h"
 
 using namespace tarnflux;
+
+using namespace std::literals;
 
 namespace {
 
@@ -54,6 +58,54 @@ TEST(DataInput, NumberFormsAtAPrompt) {
       EXPECT_EQ(o.status, 1) << text;
     }
     EXPECT_EQ(o.err, "") << text;
+  }
+}
+
+// A data file, read where its lines stand in its loaded text, gives the
+// values and the messages that the same bytes give on standard input, read
+// line by line: blank and comment lines, every kind of line end, NUL bytes,
+// long lines, bad lines and a source that runs out.
+TEST(DataInput, AFileReadsAsStandardInputDoes) {
+  struct Case {
+    std::string data;
+    const char* outcome;  // what the lp model or the message shows
+  };
+  const std::vector<Case> cases = {
+      {"1\r\n \x04@2\r\n\r\n#c\n;d\n3\n", "max: 1.000000x+\n2.000000x+\n3.000000x;\n"},
+      {"1\n2\0 9\n\0 5\n6"s, "max: 1.000000x+\n2.000000x+\n6.000000x;\n"},
+      {"1\n2\n\x0c\n5\n", "(null):3: \x0c: data input error"},
+      {"2e\n3\n4+\n", "max: 2.000000x+\n3.000000x+\n4.000000x;\n"},
+      {"1\n \n2\n\t\x04"
+       "3",
+       "max: 1.000000x+\n2.000000x+\n3.000000x;\n"},
+      {"1\n\x0b"
+       "7\n3 kg\x04",
+       "max: 1.000000x+\n7.000000x+\n3.000000x;\n"},
+      {std::string(40, ' ') + "4\0x\x04 5\n"s + std::string(40, '@') + "\x04\t6\r\n",
+       "max: 4.000000x+\n5.000000x+\n6.000000x;\n"},
+      {"1\n2\n\t@x25\0 7\r\n"s, "(null):3: x25: data input error"},
+      {"1\n2\n" + std::string(50, ' ') + "bad\r\r\n", "(null):3: bad: data input error"},
+      {"1\n\n# only comments\n", "(null):4: (null): data input error"},
+      {"", "(null):1: (null): data input error"},
+  };
+  TempFile from_stdin("stdin_model.ixm", "const: a\nb\nc\nvar: x\nmax: a x + b x + c x;\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    Outcome live = run_in_process({from_stdin.path()}, c.data);
+    TempFile data("values.dat", c.data);
+    std::string data_path = data.path();
+    TempFile from_file("file_model.ixm",
+                       "input: " + data_path + "\nconst: a\nb\nc\nvar: x\nmax: a x + b x + c x;\n");
+    Outcome loaded = run_in_process({from_file.path()}, "");
+    std::string shown = live.status == 0 ? live.out : live.err;
+    EXPECT_NE(shown.find(c.outcome), std::string::npos) << shown;
+    EXPECT_EQ(loaded.status, live.status);
+    EXPECT_EQ(loaded.out, live.out);
+    std::string err = loaded.err;
+    if (size_t at = err.find(data_path); at != std::string::npos) {
+      err.replace(at, data_path.size(), "(null)");
+    }
+    EXPECT_EQ(err, live.err);
   }
 }
 

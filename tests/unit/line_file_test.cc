@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "temp_file.h"
 #include "test_context.h"
 
 using namespace tarnflux;
@@ -27,27 +29,6 @@ std::vector<std::string> all_lines(Context& ctx, LineFile& file) {
   }
   return lines;
 }
-
-// A file of the given bytes that is removed when the test ends.
-class TempFile {
- public:
-  TempFile(const std::string& stem, std::string_view bytes)
-      : path_(testing::TempDir() + "tarnflux_" + std::to_string(getpid()) + "_" + stem) {
-    FILE* f = fopen(path_.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != nullptr) {
-      fwrite(bytes.data(), 1, bytes.size(), f);
-      fclose(f);
-    }
-  }
-  ~TempFile() { remove(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string path_;
-};
 
 }  // namespace
 
@@ -98,19 +79,68 @@ TEST(ReadLine, LoadedFileMatchesTheLiveStream) {
         // A byte order mark is skipped only whole and at the start.
         "\xEF\xBB\xBF"
         "a\nb"s,
-        "\xEF\xBB\xBF"s, "\xEF\xBBx\n"s, "\xEF\n"s, "a\n\xEF\xBB\xBF"s}) {
+        "\xEF\xBB\xBF"s, "\xEF\xBBx\n"s, "\xEF\n"s, "a\n\xEF\xBB\xBF"s,
+        // Past the first bytes of a line its end is looked for otherwise.
+        std::string(40, 'a') + "\x04" + std::string(40, 'b') + "\r\n",
+        std::string(40, 'a') + "\0c\x04" + "d\n" + std::string(50, 'e') + "\0\0\n"s}) {
     SCOPED_TRACE(bytes.substr(0, 20));
     TestContext t{bytes};
     auto live = line_file_stdin(t.ctx);
     LineFile loaded;
     line_file_load_text(loaded, bytes);
     std::vector<std::string> lines = all_lines(t.ctx, *live);
-    EXPECT_EQ(loaded.line_count, static_cast<long>(lines.size()));
     EXPECT_EQ(all_lines(t.ctx, loaded), lines);
-    EXPECT_EQ(loaded.line_counter, loaded.line_count);
+    EXPECT_EQ(loaded.line_counter, static_cast<long>(lines.size()));
     std::string_view line;
     EXPECT_EQ(read_line(t.ctx, loaded, line), Read::kEnd);
-    EXPECT_EQ(loaded.line_counter, loaded.line_count);
+    EXPECT_EQ(loaded.line_counter, static_cast<long>(lines.size()));
+  }
+}
+
+// Read where they stand, the lines come without their carriage return,
+// from a loaded file's own text and from a live stream alike.
+TEST(ReadLine, LinesInPlace) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> chars;
+  };
+  const std::vector<Case> cases = {
+      {"12\n  7\r\n#c\n", {"12", "  7\r", "#c", ""}},
+      {"a\x04"
+       "b",
+       {"a", "b"}},
+      {"", {""}},
+      {"x\n\n", {"x", "", ""}},
+      {"ab\0cd\ne"s, {"ab", "e"}},
+      {"\xEF\xBB\xBF"
+       "5\n",
+       {"5", ""}},
+      {"\0\n\0"s, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20));
+    for (bool live : {false, true}) {
+      // A live stream sees the byte order mark as text.
+      if (live && c.bytes.starts_with("\xEF")) continue;
+      TestContext t{c.bytes};
+      LineFile loaded;
+      line_file_load_text(loaded, c.bytes);
+      std::unique_ptr<LineFile> stream = line_file_stdin(t.ctx);
+      LineFile& file = live ? *stream : loaded;
+      std::vector<std::string> chars;
+      std::string_view line;
+      while (read_line_chars(t.ctx, file, line) == Read::kLine) {
+        if (!live) {
+          EXPECT_GE(line.data(), loaded.text.data());  // a view into the text: no copy
+          EXPECT_LE(line.data() + line.size(), loaded.text.data() + loaded.text.size());
+        }
+        chars.emplace_back(line);
+      }
+      EXPECT_EQ(chars, c.chars) << live;
+      EXPECT_EQ(file.line_counter, static_cast<long>(c.chars.size()));
+      EXPECT_EQ(read_line_chars(t.ctx, file, line), Read::kEnd);
+      EXPECT_EQ(file.line_counter, static_cast<long>(c.chars.size()));
+    }
   }
 }
 
@@ -237,7 +267,6 @@ TEST(LineFileOpen, LoadsAndYieldsLogicalLines) {
     EXPECT_EQ(file->stream, nullptr);
     ASSERT_TRUE(file->name.has_value());
     EXPECT_EQ(*file->name, model.path());
-    EXPECT_EQ(file->line_count, static_cast<long>(c.stored.size()));
     EXPECT_EQ(file->line_counter, 0);
     {
       LineFile copy;
