@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/char_set.h"
 #include "base/numbers.h"
+#include "expr/scan.h"
 #include "input/statement_scanner.h"
+#include "output/term_writer.h"
 #include "tables/model_tables.h"
 
 namespace tarnflux {
@@ -28,27 +31,15 @@ std::string format(const char* pattern, ...) {
 // A value as a person writes it: 1.5, 24, 1.25e-06.
 std::string shown(double v) { return format("%.10g", v); }
 
-// The text of an operator held by the term writer.
-std::string_view operator_text(char op) {
-  switch (op) {
-    case 'l': return "<=";
-    case 'g': return ">=";
-    case '<': return "<";
-    case '>': return ">";
-    case '=': return "=";
-    case '+': return "+";
-    case '-': return "-";
-    case '*': return "*";
-    case '/': return "/";
-    case ';': return ";";
-    default: return "?";
-  }
+// The text of a relation held by the term writer, as the lp model has it.
+std::string relation_text(char op) {
+  char text[kOperatorRoom];
+  return std::string(text, put_operator_text(text, op));
 }
 
-bool is_relation(char op) { return op == '<' || op == '>' || op == '=' || op == 'l' || op == 'g'; }
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// The plain blanks, but not the terminator.
+bool is_blank(char c) { return c != '\0' && kPlainBlanks.contains(c); }
 
 // The codes a comment "# check: ignore CODE[,CODE...]" in `text` names.
 std::vector<Code> ignored_codes(const char* text) {
@@ -377,7 +368,7 @@ void Checker::made_integer(const char* at, double value, int result, IntegerUse 
 void Checker::name_without_value(const char* at, std::string_view name) {
   if (!name.empty() || at == nullptr || *at != '-') return;
   const char* p = at + 1;
-  while (*p != '\0' && !is_blank(*p) && strchr(";#,[](){}+-*/^=<>", *p) == nullptr) ++p;
+  while (!kWordDelimiters.contains(*p)) ++p;
   std::string operand(at + 1, p);
   add(Code::kNoUnaryMinus, place_of(at), format("no unary minus: write 0-%s", operand.c_str()),
       true);
@@ -633,8 +624,8 @@ Checker::Stems::const_iterator Checker::near_stem(std::string_view stem) const {
 
 void Checker::operator_replaced(char was, char by) {
   if (!is_relation(was) || !is_relation(by) || was == by) return;
-  std::string a(operator_text(was));
-  std::string b(operator_text(by));
+  std::string a = relation_text(was);
+  std::string b = relation_text(by);
   add_at(Code::kReplacedOperator, last_operator_,
          format("the '%s' is replaced by the '%s' after it, and the lp model has '%s' only; "
                 "write one relation (<, <=, =, >=, >)",

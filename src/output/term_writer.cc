@@ -12,10 +12,6 @@ namespace tarnflux {
 
 namespace {
 
-bool is_relation(char op) {
-  return op == '<' || op == '>' || op == '=' || op == kLessEqual || op == kGreaterEqual;
-}
-
 void write_operator(TermWriter& w, char op) {
   OutputSink& out = *w.out;
   out.commit(put_operator_text(out.room(kOperatorRoom), op));

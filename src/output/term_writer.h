@@ -23,6 +23,10 @@ struct Session;
 inline constexpr char kLessEqual = 'l';     // written "<="
 inline constexpr char kGreaterEqual = 'g';  // written ">="
 
+inline bool is_relation(char op) {
+  return op == '<' || op == '>' || op == '=' || op == kLessEqual || op == kGreaterEqual;
+}
+
 struct TermWriter {
   Session* session = nullptr;  // for its messages
   OutputSink* out = nullptr;   // the lp model
