@@ -424,8 +424,10 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
     ++cursor;
     char* at = cursor;
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), condition)) return false;
-    if (int holds = to_index_int(condition); ctx.observer != nullptr && holds != condition)
-      ctx.observer->made_integer(at, condition, holds, IntegerUse::kCondition);
+    if (ctx.observer != nullptr) {
+      if (int holds = to_index_int(condition); holds != condition)
+        ctx.observer->made_integer(at, condition, holds, IntegerUse::kCondition);
+    }
     skip_blanks(cursor);
     if (*cursor != ';') {
       report(ctx, "%s: expected ';'\n", start);
