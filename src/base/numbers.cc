@@ -1,5 +1,6 @@
 #include "base/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -258,6 +259,21 @@ size_t format_index_suffix(char* out, int value) {
   out[0] = '_';
   if (value < 0) out[1] = '-';
   put_digits(out + n, magnitude);
+  return n;
+}
+
+size_t make_suffix(SuffixTable& table, char* out, int value) {
+  size_t n = format_index_suffix(out, value);
+  if (value < 0 || value >= SuffixTable::kLimit) return n;
+  auto at = static_cast<size_t>(value);
+  if (at >= table.texts.size()) {
+    size_t grown = std::max<size_t>(64, table.texts.size() * 2);
+    while (grown <= at) grown *= 2;
+    table.texts.resize(std::min<size_t>(grown, SuffixTable::kLimit), SuffixTable::Text{});
+  }
+  SuffixTable::Text& made = table.texts[at];
+  memcpy(made.text, out, n);
+  made.size = static_cast<uint8_t>(n);
   return n;
 }
 

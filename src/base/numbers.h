@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace tarnflux {
 
@@ -39,29 +40,33 @@ bool scan_number(std::string_view text, double& value, const char*& end);
 inline constexpr size_t kSuffixSize = 12;
 size_t format_index_suffix(char* out, int value);
 
-// The suffix of the value a subscript last had, kept for the names whose
-// subscript keeps its value from one combination to the next.
-struct SuffixMemo {
-  int value = 0;
-  bool seen = false;  // `value` was met before
-  uint8_t size = 0;   // `text` holds its suffix
-  char text[kSuffixSize];
+// The suffixes of index values, each made the first time it is written
+// and copied after that: a name is written once per term, and a value of
+// its fastest index changes at every term.
+struct SuffixTable {
+  static constexpr int kLimit = 1 << 18;  // values kept, from 0
+  struct Text {
+    char text[kSuffixSize];
+    uint8_t size;  // 0 until made
+  };
+  std::vector<Text> texts;
 };
 
+// The suffix of a value not in the table yet, made and kept where the
+// table takes it.
+[[gnu::noinline]] size_t make_suffix(SuffixTable& table, char* out, int value);
+
 // Writes the suffix of `value` at `out` (room for kSuffixSize characters);
-// returns its size. A value met again is copied from the memo.
-inline size_t write_suffix(SuffixMemo& memo, char* out, int value) {
-  if (memo.seen && memo.value == value) {
-    // Formatting into the memo and copying from it at once would stall on
-    // the fresh stores; the memo is filled the second time and read after.
-    if (memo.size == 0) memo.size = static_cast<uint8_t>(format_index_suffix(memo.text, value));
-    memcpy(out, memo.text, kSuffixSize);
-    return memo.size;
+// returns its size.
+inline size_t write_suffix(SuffixTable& table, char* out, int value) {
+  if (static_cast<size_t>(static_cast<unsigned>(value)) < table.texts.size()) {
+    const SuffixTable::Text& made = table.texts[static_cast<unsigned>(value)];
+    if (made.size != 0) {
+      memcpy(out, made.text, kSuffixSize);
+      return made.size;
+    }
   }
-  memo.value = value;
-  memo.seen = true;
-  memo.size = 0;
-  return format_index_suffix(out, value);
+  return make_suffix(table, out, value);
 }
 
 }  // namespace tarnflux

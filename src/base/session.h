@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "base/observer.h"
 #include "base/place_map.h"
 #include "base/streams.h"
@@ -52,6 +53,8 @@ struct Session {
   std::string line_buffer;           // the statement in hand
   PlaceMap bracket_matches;          // in the statement: distance to the closing bracket
   std::vector<char*> open_brackets;  // a scan's brackets still open, kept to spare allocations
+
+  SuffixTable suffixes;  // of the index values written in flat names
 
   // The listener of the rules applied, not owned; none in tarnflux.
   Observer* observer = nullptr;

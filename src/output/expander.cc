@@ -106,7 +106,7 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
     if (!site.maybe_constant &&
         (site.always_declared ||
          (site.variable_grid >= 0 && (ctx.quiet || lookup_variable(ctx, site, flat))))) {
-      return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count, site.memos);
+      return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count);
     }
     if (site.constant_grid >= 0) {
       NameValue value = name_value_of(lookup_constant(ctx, site, flat), IndexList{}, flat);
@@ -134,8 +134,7 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
         put_number(ctx.writer, value.value);
       } else if (site.direct && site.variable_grid >= 0 && ctx.name_cache.has_values &&
                  (ctx.quiet || site.always_declared || lookup_variable(ctx, site, flat))) {
-        return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count,
-                          site.memos);
+        return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count);
       } else {
         ScratchName scratch(ctx.names);
         if (site.direct && ctx.name_cache.has_values) {

@@ -144,17 +144,7 @@ bool replay(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSit
       int value;
       if (!part_value(ctx, current, parts[i], value)) return false;
       if (cache.has_values) cache.values[i] = value;
-      if (parts[i].kind == SubscriptPart::Kind::kIndex && current[parts[i].entry].value >= 0) {
-        // A subscript of an index whose value is not negative is that value:
-        // the index's own suffix serves. A fixed-size copy: the text has
-        // room for a whole suffix buffer.
-        const IndexVar& index = current[parts[i].entry];
-        size_t size = index_suffix(index).size();
-        memcpy(site.text + n, index.suffix, kSuffixSize);
-        n += size;
-        continue;
-      }
-      n += format_index_suffix(site.text + n, value);
+      n += write_suffix(ctx.suffixes, site.text + n, value);
     }
     flat = std::string_view(site.text, n);
   } else {

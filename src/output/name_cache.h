@@ -52,7 +52,6 @@ struct NameSite {
   // Every name read here is an entry of `variable_grid`: the subscripts'
   // ranges lie within the grid's, so the check for undeclared ones is moot.
   bool always_declared;
-  SuffixMemo memos[kMaxGridDims];  // for writing a direct site's name
 };
 
 struct NameCache {

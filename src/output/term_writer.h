@@ -13,11 +13,10 @@
 #include <string_view>
 
 #include "base/numbers.h"
+#include "base/session.h"
 #include "base/streams.h"
 
 namespace tarnflux {
-
-struct Session;
 
 // Relations of two characters, held as one operator.
 inline constexpr char kLessEqual = 'l';     // written "<="
@@ -95,13 +94,12 @@ inline size_t put_operator_text(char* out, char op) {
 }
 
 // The flat name of `base` with the subscripts `values` at `out` (room for
-// base.size() + count * kSuffixSize); `memos` (one per subscript) keep the
-// suffixes of values that stay. Returns its size.
+// base.size() + count * kSuffixSize). Returns its size.
 inline size_t put_flat_name(char* out, std::string_view base, const int* values, size_t count,
-                            SuffixMemo* memos) {
+                            SuffixTable& suffixes) {
   copy_bytes(out, base.data(), base.size());
   size_t n = base.size();
-  for (size_t i = 0; i < count; ++i) n += write_suffix(memos[i], out + n, values[i]);
+  for (size_t i = 0; i < count; ++i) n += write_suffix(suffixes, out + n, values[i]);
   return n;
 }
 
@@ -128,10 +126,9 @@ inline size_t put_flat_name(char* out, std::string_view base, const int* values,
                                                   const int* values, size_t count);
 
 // Writes what is held back, then the flat name of `base` with the
-// subscripts `values`, formatted straight into the output; `memos` (one per
-// subscript) keep the suffixes of values that stay.
+// subscripts `values`, formatted straight into the output.
 [[nodiscard]] inline bool write_name(TermWriter& w, std::string_view base, const int* values,
-                                     size_t count, SuffixMemo* memos) {
+                                     size_t count) {
   // The name of nearly every term goes out in one piece with the operator
   // or the blank before it.
   size_t longest = kOperatorRoom + base.size() + count * kSuffixSize;
@@ -145,7 +142,7 @@ inline size_t put_flat_name(char* out, std::string_view base, const int* values,
   } else if (needs_blank(w, base.empty() ? '_' : base[0])) {
     out[n++] = ' ';
   }
-  w.out->commit(n + put_flat_name(out + n, base, values, count, memos));
+  w.out->commit(n + put_flat_name(out + n, base, values, count, w.session->suffixes));
   w.after_number = false;
   return true;
 }

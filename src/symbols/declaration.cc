@@ -104,7 +104,7 @@ bool declare_entries(ExprState& ctx, char*& cursor, const char* begin, const Sym
   Step step;
   do {
     if (!ranges_nonempty(own, n)) continue;
-    build_flat_name(flat, name, own);
+    build_flat_name(flat, name, own, ctx.suffixes);
     Symbol entry = symbol_new(flat);
     if (with_values) {
       if (!next_value(ctx, cursor, begin, constants, own, entry.value)) return false;

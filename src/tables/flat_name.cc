@@ -12,9 +12,12 @@ void build_flat_name(std::string& name, std::string_view stem, const int* values
   for (size_t i = 0; i < count; ++i) add_index_suffix(name, values[i]);
 }
 
-void build_flat_name(std::string& name, std::string_view stem, const IndexStack& indexes) {
+void build_flat_name(std::string& name, std::string_view stem, const IndexStack& indexes,
+                     SuffixTable& suffixes) {
   name.assign(stem);
-  for (const IndexVar& index : indexes) name.append(index_suffix(index));
+  char suffix[kSuffixSize];
+  for (const IndexVar& index : indexes)
+    name.append(suffix, write_suffix(suffixes, suffix, index.value));
 }
 
 }  // namespace tarnflux

@@ -22,7 +22,8 @@ void build_flat_name(std::string& name, std::string_view stem, const int* values
 
 // Makes `name` the flat name of `stem` with the values of the indexes, from
 // the bottom of the stack up.
-void build_flat_name(std::string& name, std::string_view stem, const IndexStack& indexes);
+void build_flat_name(std::string& name, std::string_view stem, const IndexStack& indexes,
+                     SuffixTable& suffixes);
 
 // True when `name` could be `stem` with subscript suffixes: it is `stem`, or
 // `stem` and a '_' begin it.

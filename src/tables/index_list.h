@@ -35,25 +35,10 @@ struct alignas(64) IndexVar {
   TextSpan low_text;   // evaluated each time the index is started
   TextSpan high_text;  // the same text as low_text for a single value
 
-  // The suffix "_%i" of `value`, kept for the flat names that read it.
-  mutable char suffix[kSuffixSize] = {};
-  mutable uint8_t suffix_size = 0;
-  mutable int suffix_of = 0;
-
   // On the fastest wheel of a group: what a step of the group takes from the
   // run's budget.
   int64_t step_cost = 1;
 };
-
-// The suffix "_%i" of the index's value, formatted again only after the
-// value has changed: one name or another reads it in every combination.
-inline std::string_view index_suffix(const IndexVar& index) {
-  if (index.suffix_size == 0 || index.suffix_of != index.value) {
-    index.suffix_size = static_cast<uint8_t>(format_index_suffix(index.suffix, index.value));
-    index.suffix_of = index.value;
-  }
-  return std::string_view(index.suffix, index.suffix_size);
-}
 
 // A stack of entries; its back is the top, the last index in text order.
 using IndexStack = std::vector<IndexVar>;

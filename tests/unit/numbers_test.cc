@@ -404,15 +404,25 @@ TEST(WriteSuffix, EveryValueLikePrintf) {
        std::numeric_limits<int>::max(), std::numeric_limits<int>::min(),
        std::numeric_limits<int>::min() + 1},
   };
+  // One table for every run: a value made once is copied after, and the
+  // table grows past its first sizes and stops at its limit.
+  SuffixTable table;
   for (const std::vector<int>& run : runs) {
-    SuffixMemo memo;
     for (int value : run) {
       char out[kSuffixSize];
-      size_t n = write_suffix(memo, out, value);
+      size_t n = write_suffix(table, out, value);
       char want[32];
       int size = snprintf(want, sizeof want, "_%d", value);
       EXPECT_EQ(std::string(out, n), std::string(want, static_cast<size_t>(size)))
-          << "value " << value << " after " << memo.value;
+          << "value " << value;
     }
   }
+  for (int value : {63, 64, 65, 200, SuffixTable::kLimit - 1, SuffixTable::kLimit, 64, 200}) {
+    char out[kSuffixSize];
+    char want[32];
+    int size = snprintf(want, sizeof want, "_%d", value);
+    EXPECT_EQ(std::string(out, write_suffix(table, out, value)),
+              std::string(want, static_cast<size_t>(size)));
+  }
+  EXPECT_EQ(table.texts.size(), static_cast<size_t>(SuffixTable::kLimit));
 }

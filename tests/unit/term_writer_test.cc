@@ -49,9 +49,7 @@ void run(TestContext& t, const std::vector<Call>& calls) {
       case Call::kLiteral: put_literal(t.ctx.writer, c.text, c.value); break;
       case Call::kText: ok = write_text(t.ctx.writer, c.text); break;
       case Call::kName: {
-        std::vector<SuffixMemo> memos(c.subscripts.size());
-        ok = write_name(t.ctx.writer, c.text, c.subscripts.data(), c.subscripts.size(),
-                        memos.data());
+        ok = write_name(t.ctx.writer, c.text, c.subscripts.data(), c.subscripts.size());
         break;
       }
       case Call::kFlush: ok = flush_pending(t.ctx.writer); break;
