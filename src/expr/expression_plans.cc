@@ -331,7 +331,7 @@ void add_check(PlanRecord& record, const IndexCheck& check) {
 }
 
 bool may_learn_plan(const Session& ctx, const ExpressionPlans& plans, const char* text) {
-  return !ctx.plain && PlaceMap::contains(ctx.line_buffer, text) &&
+  return !ctx.plain && !plans.once && PlaceMap::contains(ctx.line_buffer, text) &&
          plans.places.get(ctx.line_buffer, text) == 0;
 }
 

@@ -87,6 +87,9 @@ struct Plan {
 
 struct ExpressionPlans {
   PlaceMap places;  // plan number + 1, or -1 where the expression cannot be planned
+  // The text being read is read once: a plan of it would serve nothing and
+  // cost its memory, a plan for each expression of a long statement.
+  bool once = false;
   std::vector<Plan> plans;
   std::vector<PlanStep> steps;
   std::vector<IndexCheck> checks;

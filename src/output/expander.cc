@@ -29,6 +29,29 @@ constexpr CharSet kOperatorChars{"+-*/=<>;"};
 
 IndexList current_list(OutputState& ctx) { return whole_list(ctx.expander.current); }
 
+// While text is read that is read once: nothing is learnt of it, neither
+// the plans of its expressions nor the sites of its names, which would serve
+// nothing and cost their memory, some hundred bytes a name of a long
+// statement.
+class ReadOnce {
+ public:
+  ReadOnce(OutputState& ctx, bool once) : plans_(ctx.plans), was_(ctx.plans.once) {
+    plans_.once = once;
+  }
+  ~ReadOnce() { plans_.once = was_; }
+  ReadOnce(const ReadOnce&) = delete;
+  ReadOnce& operator=(const ReadOnce&) = delete;
+
+ private:
+  ExpressionPlans& plans_;
+  bool was_;
+};
+
+// An item of the statement itself, outside every body, is read once; so is
+// one of a body read the first time. A group's ranges are not items: they
+// are read again at every start of their wheels.
+bool item_read_once(const OutputState& ctx) { return ctx.plans.once || ctx.expander.depth == 0; }
+
 // Operators of a body wait until an item follows them in that body; at the
 // statement level they go to the writer at once. False when the writer fails.
 inline bool queue_operator(OutputState& ctx, char op) {
@@ -94,26 +117,26 @@ bool write_any_site(OutputState& ctx, NameSite& site, std::string_view flat);
 
 // Writes the name just read at `site` (its flat name `flat`, if it was
 // built): literal text, a constant, a bound index or a variable. The names
-// that a grid alone holds, met once per output term, are settled here by
-// the lookup order with what the site knows (no index can have the name of
-// a direct site); the rest go the whole way. False when the writer fails.
+// that a grid alone holds, met once per output term, are settled as their
+// site decided once; the rest go the whole way. False when the writer fails.
 [[gnu::always_inline]] inline bool write_site(OutputState& ctx, NameSite& site,
                                               std::string_view flat) {
   if (!release_queued(ctx)) return false;
-  if (site.direct && ctx.name_cache.has_values) {
-    // Neither a constant nor an index can have the name: a variable, and a
-    // declared one where its grid holds every name read here or has it.
-    if (!site.maybe_constant &&
-        (site.always_declared ||
-         (site.variable_grid >= 0 && (ctx.quiet || lookup_variable(ctx, site, flat))))) {
-      return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count);
-    }
-    if (site.constant_grid >= 0) {
-      NameValue value = name_value_of(lookup_constant(ctx, site, flat), IndexList{}, flat);
-      if (value.kind == NameValue::Kind::kConstant) {
-        put_number(ctx.writer, value.value);
-        return true;
-      }
+  if (ctx.name_cache.has_values) {
+    switch (site.write_as) {
+      case NameSite::WriteAs::kVariableIfDeclared:
+        if (!ctx.quiet && !lookup_variable(ctx, site, flat)) break;
+        [[fallthrough]];
+      case NameSite::WriteAs::kVariable:
+        return write_name(ctx.writer, site.base, ctx.name_cache.values, site.part_count);
+      case NameSite::WriteAs::kConstant:
+        if (NameValue value = name_value_of(lookup_constant(ctx, site, flat), IndexList{}, flat);
+            value.kind == NameValue::Kind::kConstant) {
+          put_number(ctx.writer, value.value);
+          return true;
+        }
+        break;
+      case NameSite::WriteAs::kAny: break;
     }
   }
   return write_any_site(ctx, site, flat);
@@ -194,8 +217,12 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
   ScratchName scratch(ctx.names);
   std::string_view flat;
   char* start = cursor;
-  NameSite* site =
-      read_name_at(ctx, ctx.name_cache, ctx.expander.current, cursor, scratch.text(), flat);
+  NameSite* site;
+  {
+    ReadOnce once(ctx, item_read_once(ctx));
+    site = read_name_at(ctx, ctx.name_cache, ctx.expander.current, cursor, scratch.text(), flat,
+                        !ctx.plans.once);
+  }
   if (site == nullptr) return false;
   if (recording != nullptr) {
     if (site == &ctx.name_cache.passing) {
@@ -247,7 +274,7 @@ bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& writt
     if (item.kind == BodyItem::Kind::kParenthesised) return put_value(ctx, value, written);
     assert(item.kind == BodyItem::Kind::kIf);
     if (!if_body(ctx, value, item.body, item.close, written, item.record)) return false;
-    // The first expansion of the body settled whether it has a record.
+    // The second expansion of the body settles whether it has a record.
     if (item.record == 0) {
       ctx.expander.body_items[at].record =
           std::max(ctx.expander.body_places.get(ctx.line_buffer, item.body), 0);
@@ -307,19 +334,33 @@ bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& writ
   return true;
 }
 
-// A body from its record or, the first time, from its text while it is
+// What the body places keep beside record numbers + 1: a body that needs
+// its text, and one read once so far.
+constexpr int32_t kNeedsText = -1;
+constexpr int32_t kReadOnce = -2;
+
+// A body from its record or from its text: the first time as text read
+// once, since many bodies are read no more (the body of an `If` outside
+// every other, of a group of one combination); the second time while it is
 // recorded.
 bool run_body(OutputState& ctx, char* body, bool& written) {
   ExpanderState& state = ctx.expander;
   int32_t known = state.body_places.get(ctx.line_buffer, body);
+  ReadOnce once(ctx, known == 0);
   if (known > 0) return replay_body(ctx, static_cast<uint32_t>(known - 1), body, written);
-  if (known < 0 || ctx.plain || !PlaceMap::contains(ctx.line_buffer, body)) {
+  if (known == kNeedsText || ctx.plain || !PlaceMap::contains(ctx.line_buffer, body)) {
     return expand_items(ctx, body, written, nullptr);
+  }
+  if (known == 0) {
+    char* start = body;
+    if (!expand_items(ctx, body, written, nullptr)) return false;
+    state.body_places.set(ctx.line_buffer, start, kReadOnce);
+    return true;
   }
   Recording recording;
   char* start = body;
   if (!expand_items(ctx, body, written, &recording)) return false;
-  int32_t value = -1;
+  int32_t value = kNeedsText;
   if (recording.whole) {
     state.bodies.push_back(BodyRecord{static_cast<uint32_t>(state.body_items.size()),
                                       static_cast<uint32_t>(recording.items.size())});
@@ -341,6 +382,8 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
   ExpanderState& state = ctx.expander;
   size_t base = state.queued.size();
   ++state.depth;
+  // A replay learns nothing of the text: it is read once only inside a body
+  // read once, whose constructs then wait for a later replay to learn.
   bool ok = record > 0 ? replay_body(ctx, static_cast<uint32_t>(record - 1), body, body_written)
                        : run_body(ctx, body, body_written);
   --state.depth;
@@ -369,6 +412,7 @@ bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
   double value;
   {
     TemporaryCut cut(close);
+    ReadOnce once(ctx, item_read_once(ctx));
     ++cursor;
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), value)) return false;
   }
@@ -420,6 +464,7 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   char* body;
   {
     TemporaryCut cut(close);
+    ReadOnce once(ctx, item_read_once(ctx));
     ++cursor;
     char* at = cursor;
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), condition)) return false;
@@ -504,7 +549,6 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     // Else the ranges change only where the odometer restarts a wheel.
     bool open = nonempty || ranges_nonempty(current, n);
     int32_t record = 0;
-    bool first = true;
     Step step;
     do {
       if (open) {
@@ -514,10 +558,8 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
           if (!queue_operator(ctx, separator)) return false;
           written = true;
         }
-        if (first) {  // the first expansion settled whether the body has a record
-          first = false;
-          record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
-        }
+        // The second expansion settles whether the body has a record.
+        if (record == 0) record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
       }
       step = next_indexes(ctx, ctx.constants, current, n);
       if (step == Step::kCombination && !nonempty && (ctx.plain || restarted(current)))

@@ -108,6 +108,13 @@ NameSite learn_site(const ModelTables& ctx, NameCache& cache, const IndexStack& 
   site.always_declared = site.direct && site.variable_grid >= 0 &&
                          grid_holds_all(ctx, current, site.variable_grid,
                                         cache.parts.data() + site.first_part, site.part_count);
+  // Neither a constant nor an index can have the name of a direct site that
+  // no constant may have: a variable of its grid.
+  site.write_as = !site.direct                                   ? NameSite::WriteAs::kAny
+                  : site.always_declared && !site.maybe_constant ? NameSite::WriteAs::kVariable
+                  : !site.maybe_constant    ? NameSite::WriteAs::kVariableIfDeclared
+                  : site.constant_grid >= 0 ? NameSite::WriteAs::kConstant
+                                            : NameSite::WriteAs::kAny;
   return site;
 }
 
@@ -206,9 +213,9 @@ bool is_known_name(const Session& ctx, const NameCache& cache, const char* curso
 }
 
 NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& current, char*& cursor,
-                       std::string& scratch, std::string_view& flat) {
+                       std::string& scratch, std::string_view& flat, bool again) {
   // Only places of the statement buffer are remembered.
-  bool keep = !ctx.plain && PlaceMap::contains(ctx.line_buffer, cursor);
+  bool keep = again && !ctx.plain && PlaceMap::contains(ctx.line_buffer, cursor);
   if (int32_t known = cache.places.get(ctx.line_buffer, cursor); known != 0) {
     NameSite& site = cache.sites[static_cast<size_t>(known - 1)];
     return replay(ctx, cache, current, site, cursor, scratch, flat) ? &site : nullptr;

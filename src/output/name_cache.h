@@ -30,6 +30,10 @@ struct SubscriptPart {
 
 struct NameSite {
   enum class Kind : uint8_t { kText, kNumber, kName };
+  // How a name read here from what its place learnt is written, decided once:
+  // a variable that its grid holds, a variable once its grid says it has the
+  // name (or the warning is off), a constant of its grid, or the whole way.
+  enum class WriteAs : uint8_t { kAny, kVariable, kVariableIfDeclared, kConstant };
   static constexpr size_t kTextSize = 96;
   Kind kind;            // literal text, a plain number of the text, or a name to look up
   bool fits;            // the flat name is built in `text`, after the base kept there
@@ -52,6 +56,7 @@ struct NameSite {
   // Every name read here is an entry of `variable_grid`: the subscripts'
   // ranges lie within the grid's, so the check for undeclared ones is moot.
   bool always_declared;
+  WriteAs write_as;  // for a direct site's name; kAny on a first reading
 };
 
 struct NameCache {
@@ -81,9 +86,10 @@ bool is_known_name(const Session& ctx, const NameCache& cache, const char* curso
 
 // Reads the name at the cursor, from what was learnt about its place or,
 // the first time, from its text; `flat` receives the flat name, which stays
-// valid until the next read (`scratch` may hold it). Null after a message.
+// valid until the next read (`scratch` may hold it). What is learnt is kept
+// only when `again`: the place will be read again. Null after a message.
 NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& current, char*& cursor,
-                       std::string& scratch, std::string_view& flat);
+                       std::string& scratch, std::string_view& flat, bool again = true);
 
 // Reads the name of `site` again, as read_name_at does at its place.
 bool reread_name(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSite& site,

@@ -1,4 +1,4 @@
-// The records of bodies: a body is recorded at its first expansion and
+// The records of bodies: a body is recorded at its second expansion and
 // replayed for the combinations after.
 #include <gtest/gtest.h>
 
@@ -40,8 +40,9 @@ TEST(BodyRecords, ABodyOfNamesIsRecordedOnceAndReplayed) {
 }
 
 // Bodies with constructs in them are recorded too: the constructs are
-// expanded again from their places, and a body inside one that is first
-// expanded during a replay (here x[i] of the If, at i = 3) is recorded then.
+// expanded again from their places, and a body inside one is recorded at its
+// second expansion, during a replay (here x[i] of the If, at i = 3). A body
+// expanded only once is read as text and never recorded.
 TEST(BodyRecords, ABodyWithConstructsIsRecordedAndReplayed) {
   struct Case {
     const char* text;
@@ -50,7 +51,9 @@ TEST(BodyRecords, ABodyWithConstructsIsRecordedAndReplayed) {
   };
   for (const Case& c : {
            Case{"Sum([i]; (i) x[i]) < 1", "1.000000x_1+\n2.000000x_2+\n3.000000x_3<1;\n", 1},
-           Case{"Sum([i]; y + If(i - 2; x[i])) < 1", "y+\ny+\ny+\nx_3<1;\n", 2},
+           Case{"Sum([i]; y + If(i - 1; x[i])) < 1", "y+\ny+\nx_2+\ny+\nx_3<1;\n", 2},
+           Case{"Sum([i]; y + If(i - 2; x[i])) < 1", "y+\ny+\ny+\nx_3<1;\n", 1},
+           Case{"Sum([i = 1:1]; x[i] + If(1; y)) < 1", "x_1+\ny<1;\n", 0},
            Case{"Sum([i]; Sum([j = 1:i]; x[j]) int) < 1",
                 "x_1+\nint+\nx_1+\nx_2+\nint+\nx_1+\nx_2+\nx_3+\nint<1;\n", 2},
        }) {
@@ -146,3 +149,23 @@ TEST(BodyRecords, NoneInThePlainMode) {
 }
 
 }  // namespace
+
+// Text read once teaches nothing: the statement's own items and a body met
+// once keep no name site and no plan (a group's ranges, read at each start,
+// keep theirs), so a long statement costs no memory a name; a body met twice
+// learns both.
+TEST(BodyRecords, TextReadOnceKeepsNoSiteAndNoPlan) {
+  BodyFixture top("x[1] + (2 + 3) y[2] + If(1; z[2]) < 1");
+  EXPECT_EQ(top.expand(), "x_1+\n5.000000y_2+\nz_2<1;\n");
+  EXPECT_TRUE(top.t.ctx.name_cache.sites.empty());
+  EXPECT_TRUE(top.t.ctx.plans.plans.empty());
+
+  BodyFixture once("Sum([i = 2:2]; x[i + 1] + (i * 2) y) < 1");
+  EXPECT_EQ(once.expand(), "x_3+\n4.000000y<1;\n");
+  EXPECT_TRUE(once.t.ctx.name_cache.sites.empty());
+
+  BodyFixture twice("Sum([i = 2:3]; x[i + 1] + (i * 2) y) < 1");
+  EXPECT_EQ(twice.expand(), "x_3+\n4.000000y+\nx_4+\n6.000000y<1;\n");
+  EXPECT_EQ(twice.t.ctx.name_cache.sites.size(), 2u);
+  EXPECT_GT(twice.t.ctx.plans.plans.size(), once.t.ctx.plans.plans.size());
+}
