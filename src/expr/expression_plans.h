@@ -144,6 +144,23 @@ inline constexpr size_t kPlanLanes = 64;
 size_t run_plan_lanes(Session& ctx, ExpressionPlans& plans, const Plan& plan, uint32_t entry,
                       int first, size_t lanes, double* results);
 
+// While text is read that is read once: no plan is learnt of it (nor, by
+// the expander, a site of its names), which would serve nothing and cost
+// its memory, some hundred bytes a name of a long statement.
+class ReadOnce {
+ public:
+  ReadOnce(ExpressionPlans& plans, bool once) : plans_(plans), was_(plans.once) {
+    plans_.once = once;
+  }
+  ~ReadOnce() { plans_.once = was_; }
+  ReadOnce(const ReadOnce&) = delete;
+  ReadOnce& operator=(const ReadOnce&) = delete;
+
+ private:
+  ExpressionPlans& plans_;
+  bool was_;
+};
+
 // True when the expression at `text` is worth recording: a place of the
 // statement that has no plan yet and was not found unplannable.
 bool may_learn_plan(const Session& ctx, const ExpressionPlans& plans, const char* text);

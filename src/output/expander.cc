@@ -29,24 +29,6 @@ constexpr CharSet kOperatorChars{"+-*/=<>;"};
 
 IndexList current_list(OutputState& ctx) { return whole_list(ctx.expander.current); }
 
-// While text is read that is read once: nothing is learnt of it, neither
-// the plans of its expressions nor the sites of its names, which would serve
-// nothing and cost their memory, some hundred bytes a name of a long
-// statement.
-class ReadOnce {
- public:
-  ReadOnce(OutputState& ctx, bool once) : plans_(ctx.plans), was_(ctx.plans.once) {
-    plans_.once = once;
-  }
-  ~ReadOnce() { plans_.once = was_; }
-  ReadOnce(const ReadOnce&) = delete;
-  ReadOnce& operator=(const ReadOnce&) = delete;
-
- private:
-  ExpressionPlans& plans_;
-  bool was_;
-};
-
 // An item of the statement itself, outside every body, is read once; so is
 // one of a body read the first time. A group's ranges are not items: they
 // are read again at every start of their wheels.
@@ -219,7 +201,7 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
   char* start = cursor;
   NameSite* site;
   {
-    ReadOnce once(ctx, item_read_once(ctx));
+    ReadOnce once(ctx.plans, item_read_once(ctx));
     site = read_name_at(ctx, ctx.name_cache, ctx.expander.current, cursor, scratch.text(), flat,
                         !ctx.plans.once);
   }
@@ -318,10 +300,10 @@ bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& writ
       }
       continue;
     }
-    if (site.kind == NameSite::Kind::kNumber && site.fits) {
+    if (site.kind == NameSite::Kind::kNumber) {
       // A plain number of the text, such as the 0 of `<= 0`: its site
       // keeps its text and its value.
-      if (!write_site(ctx, site, std::string_view(site.text, site.base.size()))) return false;
+      if (!write_site(ctx, site, site.base)) return false;
       continue;
     }
     ScratchName scratch(ctx.names);
@@ -337,7 +319,7 @@ bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& writ
 // What the body places keep beside record numbers + 1: a body that needs
 // its text, and one read once so far.
 constexpr int32_t kNeedsText = -1;
-constexpr int32_t kReadOnce = -2;
+constexpr int32_t kExpandedOnce = -2;
 
 // A body from its record or from its text: the first time as text read
 // once, since many bodies are read no more (the body of an `If` outside
@@ -346,7 +328,7 @@ constexpr int32_t kReadOnce = -2;
 bool run_body(OutputState& ctx, char* body, bool& written) {
   ExpanderState& state = ctx.expander;
   int32_t known = state.body_places.get(ctx.line_buffer, body);
-  ReadOnce once(ctx, known == 0);
+  ReadOnce once(ctx.plans, known == 0);
   if (known > 0) return replay_body(ctx, static_cast<uint32_t>(known - 1), body, written);
   if (known == kNeedsText || ctx.plain || !PlaceMap::contains(ctx.line_buffer, body)) {
     return expand_items(ctx, body, written, nullptr);
@@ -354,7 +336,7 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
   if (known == 0) {
     char* start = body;
     if (!expand_items(ctx, body, written, nullptr)) return false;
-    state.body_places.set(ctx.line_buffer, start, kReadOnce);
+    state.body_places.set(ctx.line_buffer, start, kExpandedOnce);
     return true;
   }
   Recording recording;
@@ -412,7 +394,7 @@ bool expand_parenthesised(OutputState& ctx, char*& cursor, bool& written) {
   double value;
   {
     TemporaryCut cut(close);
-    ReadOnce once(ctx, item_read_once(ctx));
+    ReadOnce once(ctx.plans, item_read_once(ctx));
     ++cursor;
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), value)) return false;
   }
@@ -464,7 +446,7 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   char* body;
   {
     TemporaryCut cut(close);
-    ReadOnce once(ctx, item_read_once(ctx));
+    ReadOnce once(ctx.plans, item_read_once(ctx));
     ++cursor;
     char* at = cursor;
     if (!eval_expr(ctx, cursor, ctx.constants, current_list(ctx), condition)) return false;

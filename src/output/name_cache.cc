@@ -84,7 +84,6 @@ NameSite learn_site(const ModelTables& ctx, NameCache& cache, const IndexStack& 
     for (const SubscriptSpan& span : cache.spans)
       cache.parts.push_back(learn_part(ctx, current, span));
   }
-  site.fits = site.base.size() + site.part_count * kSuffixSize <= NameSite::kTextSize;
   // The tables are complete and the list holds the same indexes whenever
   // this place is read, so what cannot match now never will.
   site.maybe_constant = !keep || may_hold_names_of(ctx.constants, site.base);
@@ -93,7 +92,6 @@ NameSite learn_site(const ModelTables& ctx, NameCache& cache, const IndexStack& 
     std::string_view name = index.name;
     if (extends_stem(name, site.base)) site.maybe_index = true;
   }
-  if (site.fits) site.base.copy(site.text, site.base.size());
   site.kind = word_kind(site.base, site.part_count, site.number);
   site.constant_grid = -1;
   site.variable_grid = -1;
@@ -145,23 +143,21 @@ bool replay(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSit
   if (site.direct) {
     if (!read_subscript_values(ctx, cache, current, site)) return false;
     flat = {};
-  } else if (site.fits) {
+  } else if (site.part_count == 0) {
+    flat = site.base;  // the statement's own text
+  } else {
+    // Room for every suffix, cut to what they took.
+    scratch.resize(site.base.size() + site.part_count * kSuffixSize);
+    char* text = scratch.data();
+    copy_bytes(text, site.base.data(), site.base.size());
     size_t n = site.base.size();
     for (uint32_t i = 0; i < site.part_count; ++i) {
       int value;
       if (!part_value(ctx, current, parts[i], value)) return false;
       if (cache.has_values) cache.values[i] = value;
-      n += write_suffix(ctx.suffixes, site.text + n, value);
+      n += write_suffix(ctx.suffixes, text + n, value);
     }
-    flat = std::string_view(site.text, n);
-  } else {
-    scratch.assign(site.base);
-    for (uint32_t i = 0; i < site.part_count; ++i) {
-      int value;
-      if (!part_value(ctx, current, parts[i], value)) return false;
-      if (cache.has_values) cache.values[i] = value;
-      add_index_suffix(scratch, value);
-    }
+    scratch.resize(n);
     flat = scratch;
   }
   cursor = site.end;
@@ -223,8 +219,12 @@ NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& curre
   char* start = cursor;
   cache.has_values = false;
   cache.spans.clear();
-  if (!read_symbol_name(ctx, cursor, ctx.constants, whole_list(current), scratch, &cache.spans)) {
-    return nullptr;
+  {
+    // The subscripts are read by the site after this; one that is an
+    // expression learns its plan at its first replay.
+    ReadOnce once(ctx.plans, true);
+    if (!read_symbol_name(ctx, cursor, ctx.constants, whole_list(current), scratch, &cache.spans))
+      return nullptr;
   }
   flat = scratch;
   if (!keep) {

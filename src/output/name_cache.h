@@ -34,13 +34,10 @@ struct NameSite {
   // a variable that its grid holds, a variable once its grid says it has the
   // name (or the warning is off), a constant of its grid, or the whole way.
   enum class WriteAs : uint8_t { kAny, kVariable, kVariableIfDeclared, kConstant };
-  static constexpr size_t kTextSize = 96;
   Kind kind;            // literal text, a plain number of the text, or a name to look up
-  bool fits;            // the flat name is built in `text`, after the base kept there
   bool maybe_constant;  // some constant could have a name read here
   bool maybe_index;     // some index of the list could have a name read here
-  char text[kTextSize];
-  char* end;  // just past the name and its subscripts
+  char* end;            // just past the name and its subscripts
   std::string_view base;
   double number;  // kNumber: its value
   uint32_t first_part;
