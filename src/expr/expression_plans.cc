@@ -49,7 +49,9 @@ uint32_t keep_plan(ExpressionPlans& plans, const PlanRecord& record, char* end,
             0,
             0,
             0,
-            false};
+            false,
+            false,
+            0};
   plans.steps.insert(plans.steps.end(), record.steps.begin(), record.steps.end());
   plans.checks.insert(plans.checks.end(), record.checks.begin(), record.checks.end());
   for (const IndexCheck& check : record.checks)
@@ -123,6 +125,33 @@ class ProgramWriter {
   uint32_t next_ = 0;
 };
 
+// Marks a plan whose program loads indexes and looks up one name with them
+// as its subscripts, and keeps the entries they come from.
+void note_index_lookup(ExpressionPlans& plans, Plan& plan) {
+  plan.index_lookup = false;
+  if (plan.op_count != plan.index_loads + 1) return;
+  const PlanOp* ops = plans.ops.data() + plan.first_op;
+  const PlanOp& lookup = ops[plan.index_loads];
+  if (lookup.kind != PlanOp::Kind::kLookup) return;
+  assert(lookup.dst == plan.result);  // the only value not loaded
+  const PlanName& name = plans.names[lookup.a];
+  const uint32_t* arguments = plans.arguments.data() + lookup.b;
+  size_t first = plans.entries.size();
+  for (uint32_t k = 0; k < name.subscript_count; ++k) {
+    const PlanOp* load = nullptr;
+    for (uint32_t i = 0; i < plan.index_loads; ++i) {
+      if (ops[i].dst == arguments[k]) load = &ops[i];
+    }
+    if (load == nullptr) {
+      plans.entries.resize(first);
+      return;
+    }
+    plans.entries.push_back(load->a);
+  }
+  plan.index_lookup = true;
+  plan.first_entry = static_cast<uint32_t>(first);
+}
+
 void write_program(ExpressionPlans& plans, Plan& plan) {
   plan.first_op = static_cast<uint32_t>(plans.ops.size());
   ProgramWriter writer(plans);
@@ -134,6 +163,7 @@ void write_program(ExpressionPlans& plans, Plan& plan) {
   plan.value_count = writer.values();
   for (uint32_t i = plan.first_op; i < plans.ops.size(); ++i)
     plan.looks_up = plan.looks_up || plans.ops[i].kind == PlanOp::Kind::kLookup;
+  note_index_lookup(plans, plan);
   if (plans.values.size() < plan.value_count) plans.values.resize(plan.value_count);
 }
 
@@ -262,6 +292,18 @@ template <size_t kStride>
 }  // namespace
 
 bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result) {
+  if (plan.index_lookup) {
+    // The program's own steps: each index loaded as a value, made a
+    // subscript, and the name looked up.
+    const PlanOp& lookup = plans.ops[plan.first_op + plan.index_loads];
+    PlanName& name = plans.names[lookup.a];
+    const IndexVar* stack = plan.stack->data();
+    const uint32_t* entries = plans.entries.data() + plan.first_entry;
+    int values[kMaxGridDims];
+    for (uint32_t k = 0; k < name.subscript_count; ++k)
+      values[k] = to_index_int(static_cast<double>(stack[entries[k]].value));
+    return look_up(plans, plan, name, values, result);
+  }
   double* v = plans.values.data();
   if (run_program<1>(ctx, plans, plan, v, 1, 0, 0) == 0) return false;
   result = v[plan.result];
@@ -289,6 +331,7 @@ void clear_plans(ExpressionPlans& plans) {
   plans.names.clear();
   plans.subscripts.clear();
   plans.arguments.clear();
+  plans.entries.clear();
 }
 
 const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* text,

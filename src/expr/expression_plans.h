@@ -83,6 +83,12 @@ struct Plan {
   uint32_t value_count;  // values the program sets
   uint32_t result;       // the operand that is the result
   bool looks_up;         // the program looks a name up
+  // The program is the lookup of one name whose subscripts are indexes, as
+  // the condition of nearly every `If` is: its arguments' entries on the
+  // stack from `first_entry` in ExpressionPlans::entries, to run without
+  // the loads.
+  bool index_lookup;
+  uint32_t first_entry;
 };
 
 struct ExpressionPlans {
@@ -97,6 +103,7 @@ struct ExpressionPlans {
   std::vector<PlanName> names;
   std::vector<uint32_t> subscripts;  // part plans of the names' subscripts
   std::vector<uint32_t> arguments;   // operands of the programs' lookups
+  std::vector<uint32_t> entries;     // of the index lookups' subscripts
   std::vector<double> values;        // scratch for a run
   std::vector<double> lane_values;   // scratch for a run in lanes
   std::string flat;                  // scratch: the flat name of a lookup
