@@ -7,7 +7,10 @@
 //
 // It needs only the standard library and POSIX write(); on its own:
 //
-//     g++ -std=c++20 -O2 -o floor_transport bench/floor_transport.cc
+//     g++ -std=c++20 -O2 -static -o floor_transport bench/floor_transport.cc
+//
+// Linked statically it starts some 0.7 ms sooner than with the shared C++
+// library, which counts at small sizes.
 //
 // The model: cost[i,j] = 1 + (i-j)^2, supply[i] = J + i,
 // demand[j] = I + J + 1 - j, all whole numbers, which the lp model writes
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -73,15 +77,17 @@ class Output {
   static constexpr size_t kSlack = 256;
   static constexpr size_t kChunk = size_t{1} << 20;
 
-  explicit Output(int fd) : fd_(fd), buffer_(kChunk + kSlack) {}
-  char* end() { return buffer_.data() + used_; }
+  // Not cleared: a page is touched only when the output reaches it.
+  explicit Output(int fd)
+      : fd_(fd), buffer_(std::make_unique_for_overwrite<char[]>(kChunk + kSlack)) {}
+  char* end() { return buffer_.get() + used_; }
   // Takes the text up to `end`; writes the buffer out once it holds a chunk.
   void commit(char* end) {
-    used_ = static_cast<size_t>(end - buffer_.data());
+    used_ = static_cast<size_t>(end - buffer_.get());
     if (used_ >= kChunk) flush();
   }
   void flush() {
-    const char* p = buffer_.data();
+    const char* p = buffer_.get();
     while (used_ > 0) {
       ssize_t n = write(fd_, p, used_);
       if (n < 0 && errno == EINTR) continue;
@@ -96,7 +102,7 @@ class Output {
 
  private:
   int fd_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
 };
 
