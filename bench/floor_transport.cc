@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,40 +181,41 @@ int main(int argc, char** argv) {
   std::memcpy(p, ";\n", 2);
   out.commit(p + 2);
 
-  for (uint64_t i = 1; i <= I; ++i) {
-    p = out.end();
-    for (uint64_t j = 1; j < J; ++j) {
-      *p = 'x';
-      p = index.put(p + 1, i);
-      p = last_index.put(p, j);
-      out.commit(p);
-      p = out.end();
+  // A row of `count` terms, the k-th x_a_b for (a, b) = name_of(k), then
+  // `relation` and the right-hand side.
+  auto row = [&](uint64_t count, auto name_of, const char* relation, uint64_t rhs) {
+    char* q = out.end();
+    for (uint64_t k = 1;; ++k) {
+      auto [a, b] = name_of(k);
+      *q = 'x';
+      q = index.put(q + 1, a);
+      if (k == count) {
+        q = index.put(q, b);
+        break;
+      }
+      q = last_index.put(q, b);
+      out.commit(q);
+      q = out.end();
     }
-    *p = 'x';
-    p = index.put(p + 1, i);
-    p = index.put(p, J);
-    std::memcpy(p, "<=", 2);
-    p = put_fixed(p + 2, J + i);
-    std::memcpy(p, ";\n", 2);
-    out.commit(p + 2);
-  }
-  for (uint64_t j = 1; j <= J; ++j) {
-    p = out.end();
-    for (uint64_t i = 1; i < I; ++i) {
-      *p = 'x';
-      p = index.put(p + 1, i);
-      p = last_index.put(p, j);
-      out.commit(p);
-      p = out.end();
-    }
-    *p = 'x';
-    p = index.put(p + 1, I);
-    p = index.put(p, j);
-    std::memcpy(p, ">=", 2);
-    p = put_fixed(p + 2, I + J + 1 - j);
-    std::memcpy(p, ";\n", 2);
-    out.commit(p + 2);
-  }
+    std::memcpy(q, relation, 2);
+    q = put_fixed(q + 2, rhs);
+    std::memcpy(q, ";\n", 2);
+    out.commit(q + 2);
+  };
+  for (uint64_t i = 1; i <= I; ++i)
+    row(
+        J,
+        [i](uint64_t j) {
+          return std::pair{i, j};
+        },
+        "<=", J + i);
+  for (uint64_t j = 1; j <= J; ++j)
+    row(
+        I,
+        [j](uint64_t i) {
+          return std::pair{i, j};
+        },
+        ">=", I + J + 1 - j);
   out.flush();
   if (fd != 1 && close(fd) != 0) {
     std::perror(argv[3]);
