@@ -4,7 +4,7 @@
 size by size.
 
 For each family and size the ixm and MathProg models are generated
-(gen_models.py), then the three commands run in turn, alternating, several
+(gen_models.py), then the four commands run in turn, alternating, several
 times:
 
   tarnflux model.ixm out.lp
@@ -19,7 +19,8 @@ tarnflux/cat.
 
 floor_transport (floor_transport.cc beside this) writes the lp model of the
 transportation family and nothing else, byte for byte as tarnflux does
-(checked once per size): the fastest that model can come out. Its columns:
+(checked once per size), from tables made in advance: about the least
+time in which those bytes can be written. Its columns:
 "floor", its median wall time; "floor of", the model it wrote; "tf/floor",
 tarnflux's time over it. In a transport row the floor wrote that row's own
 model. In a row of another family it wrote the transportation model of the
