@@ -1,23 +1,39 @@
 #!/usr/bin/env python3
-"""Times tarnflux against glpsol's translation of the same model, and against
-`cat` of tarnflux's output (the I/O floor), size by size.
+"""Times tarnflux against glpsol's translation of the same model, against
+`cat` of tarnflux's output (the I/O floor), and against floor_transport,
+size by size.
 
 For each family and size the ixm and MathProg models are generated
-(gen_models.py), then the three commands run in turn, alternating, several
+(gen_models.py), then the four commands run in turn, alternating, several
 times:
 
   tarnflux model.ixm out.lp
   glpsol --check --wlp glpsol.lp --math model.mod
   cat out.lp > copy.lp
+  floor_transport I J floor.lp
 
 each under `/usr/bin/time -v` for its peak resident memory. Printed per size:
 the median wall time of each, peak memory (the largest of the runs), output
 bytes, time per term, and the ratios glpsol/tarnflux (time and memory) and
-tarnflux/cat. The ratios of one run of this script are what count; absolute
+tarnflux/cat.
+
+floor_transport (floor_transport.cc beside this) writes the lp model of the
+transportation family and nothing else, byte for byte as tarnflux does
+(checked once per size), from tables made in advance: about the least
+time in which those bytes can be written. Its columns:
+"floor", its median wall time; "floor of", the model it wrote; "tf/floor",
+tarnflux's time over it. In a transport row the floor wrote that row's own
+model. In a row of another family it wrote the transportation model of the
+same wanted size (the same --sizes entry, dims as gen_models.py gives them
+for transport), so its tf/floor is tarnflux on that family over the
+transport floor at that size, which is the ratio the speed targets use.
+
+The ratios of one run of this script are what count; absolute
 times vary between machines.
 
 tarnflux is built in Release into --build (default build-bench beside this
-folder) unless --tarnflux names a binary.
+folder) unless --tarnflux names a binary; floor_transport is compiled there
+by one g++ line ($CXX if set) unless --floor names a binary.
 
 Every command runs in the working folder, where the models and the data
 files of the data-driven families lie.
@@ -26,9 +42,11 @@ Examples:
   compare.py                                   # every family, 1e4 .. 1e6
   compare.py --sizes 1e6,1e7 --families transport --runs 3
   compare.py --tarnflux /path/to/tarnflux --markdown
+  compare.py --families transport --sizes 1e7 --floor build/bench/floor_transport
 """
 
 import argparse
+import filecmp
 import os
 import shutil
 import statistics
@@ -51,6 +69,16 @@ def build_tarnflux(build_dir):
     subprocess.run(["cmake", "--build", build_dir, "-j", jobs, "--target", "tarnflux"],
                    check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "tarnflux")
+
+
+def build_floor(build_dir):
+    """Compiles floor_transport.cc into `build_dir`; it needs no library."""
+    os.makedirs(build_dir, exist_ok=True)
+    binary = os.path.join(build_dir, "floor_transport")
+    cxx = os.environ.get("CXX", "g++")
+    subprocess.run([cxx, "-std=c++20", "-O2", "-static", "-o", binary,
+                    os.path.join(HERE, "floor_transport.cc")], check=True)
+    return binary
 
 
 def timed(cmd, workdir, stdout_path=None):
@@ -79,11 +107,15 @@ def timed(cmd, workdir, stdout_path=None):
     return wall, rss, cpu, done.stderr
 
 
-def measure(family, terms, tarnflux, workdir, runs, skip_glpsol):
+def measure(family, terms, tarnflux, floor, workdir, runs, skip_glpsol):
     ixm, mod, dims = gen_models.write_models(family, terms, workdir)
     ours = os.path.join(workdir, "tarnflux.lp")
     theirs = os.path.join(workdir, "glpsol.lp")
     copy = os.path.join(workdir, "copy.lp")
+    floors = os.path.join(workdir, "floor.lp")
+    # The transportation model of this family's size, or of the same wanted
+    # size for another family.
+    floor_dims = dims if family == "transport" else gen_models.dims_for("transport", terms)
     # Each run writes a new file: overwriting the last run's output, whose
     # pages the kernel may still be writing back, would charge that wait to
     # whichever command comes next.
@@ -97,6 +129,7 @@ def measure(family, terms, tarnflux, workdir, runs, skip_glpsol):
         "glpsol": lambda: timed(["glpsol", "--check", "--wlp", fresh(theirs), "--math", mod],
                                 workdir),
         "cat": lambda: timed(["cat", ours], workdir, stdout_path=fresh(copy)),
+        "floor": lambda: timed([floor] + [str(d) for d in floor_dims] + [fresh(floors)], workdir),
     }
     if skip_glpsol:
         del tools["glpsol"]
@@ -105,11 +138,16 @@ def measure(family, terms, tarnflux, workdir, runs, skip_glpsol):
     warnings = timed([tarnflux, ixm, ours], workdir)[3]
     if warnings:
         raise RuntimeError(f"tarnflux wrote diagnostics:\n{warnings.decode()[:2000]}")
+    # The floor counts only while it writes the very bytes of tarnflux.
+    timed([floor] + [str(d) for d in floor_dims] + [floors], workdir)
+    if family == "transport" and not filecmp.cmp(ours, floors, shallow=False):
+        raise RuntimeError(f"floor_transport wrote other bytes than tarnflux for {floor_dims}")
     for r in range(runs):
         order = list(tools) if r % 2 == 0 else list(reversed(tools))
         for name in order:
             samples[name].append(tools[name]())
     result = {"family": family, "dims": dims, "terms": gen_models.term_count(family, dims),
+              "floor_dims": floor_dims,
               "bytes": os.path.getsize(ours),
               "glpsol_bytes": os.path.getsize(theirs) if not skip_glpsol else None}
     for name, runs_of in samples.items():
@@ -118,7 +156,7 @@ def measure(family, terms, tarnflux, workdir, runs, skip_glpsol):
             "rss": max(s[1] for s in runs_of),
             "cpu": statistics.median(s[2] for s in runs_of),
         }
-    for path in (ours, theirs, copy):
+    for path in (ours, theirs, copy, floors):
         if os.path.exists(path):
             os.remove(path)
     return result
@@ -137,11 +175,12 @@ def fmt_bytes(n):
 
 
 COLUMNS = ["model", "terms", "tarnflux", "glpsol", "cat", "ns/term", "tf RSS", "glpsol RSS",
-           "tf bytes", "glpsol bytes", "glpsol/tf time", "tf/glpsol mem", "tf/cat"]
+           "tf bytes", "glpsol bytes", "glpsol/tf time", "tf/glpsol mem", "tf/cat", "floor",
+           "floor of", "tf/floor"]
 
 
 def row_of(r):
-    tf, cat = r["tarnflux"], r["cat"]
+    tf, cat, floor = r["tarnflux"], r["cat"], r["floor"]
     g = r.get("glpsol")
     cells = [
         f"{r['family']} {'x'.join(map(str, r['dims']))}",
@@ -157,6 +196,9 @@ def row_of(r):
         f"{g['wall'] / tf['wall']:.1f}x" if g else "-",
         f"{tf['rss'] / g['rss']:.2f}" if g else "-",
         f"{tf['wall'] / cat['wall']:.1f}x",
+        fmt_time(floor["wall"]),
+        "this model" if r["family"] == "transport" else f"transport {'x'.join(map(str, r['floor_dims']))}",
+        f"{tf['wall'] / floor['wall']:.1f}x",
     ]
     return cells
 
@@ -168,15 +210,20 @@ def print_table(results, markdown):
         print("|" + "|".join("---" for _ in COLUMNS) + "|")
         for row in rows[1:]:
             print("| " + " | ".join(row) + " |")
-        return
-    widths = [max(len(row[i]) for row in rows) for i in range(len(COLUMNS))]
-    for row in rows:
-        print("  ".join(cell.rjust(w) if i else cell.ljust(w) for i, (cell, w) in enumerate(zip(row, widths))))
+    else:
+        widths = [max(len(row[i]) for row in rows) for i in range(len(COLUMNS))]
+        for row in rows:
+            print("  ".join(cell.rjust(w) if i else cell.ljust(w)
+                            for i, (cell, w) in enumerate(zip(row, widths))))
+    if any(r["family"] != "transport" for r in results):
+        print("\ntf/floor of a family other than transport: tarnflux on that family over the"
+              " transport floor at the same wanted size.")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tarnflux", help="binary to time; default: build one in Release")
+    parser.add_argument("--floor", help="floor_transport binary; default: compile one into --build")
     parser.add_argument("--build", default=os.path.join(os.path.dirname(HERE), "build-bench"))
     parser.add_argument("--families", default=",".join(gen_models.FAMILIES),
                         help="comma-separated, of " + ", ".join(gen_models.FAMILIES) + " (default: all)")
@@ -194,6 +241,7 @@ def main():
         parser.error(f"unknown famil{'ies' if len(unknown) > 1 else 'y'} {', '.join(unknown)}")
 
     tarnflux = os.path.abspath(args.tarnflux) if args.tarnflux else build_tarnflux(args.build)
+    floor = os.path.abspath(args.floor) if args.floor else build_floor(args.build)
     workdir = os.path.abspath(args.workdir or tempfile.mkdtemp(prefix="tarnflux-bench-"))
     os.makedirs(workdir, exist_ok=True)
     results = []
@@ -206,14 +254,15 @@ def main():
                 # A size that a command cannot translate leaves its row out
                 # and the other sizes still run.
                 try:
-                    r = measure(family, terms, tarnflux, workdir, runs, terms > args.no_glpsol_above)
+                    r = measure(family, terms, tarnflux, floor, workdir, runs, terms > args.no_glpsol_above)
                 except RuntimeError as e:
                     failed += 1
                     print(f"# {family} {terms:.0e}: {e}", file=sys.stderr, flush=True)
                     continue
                 results.append(r)
                 print(f"# {family} {terms:.0e}: tarnflux {fmt_time(r['tarnflux']['wall'])}"
-                      + (f", glpsol {fmt_time(r['glpsol']['wall'])}" if "glpsol" in r else ""),
+                      + (f", glpsol {fmt_time(r['glpsol']['wall'])}" if "glpsol" in r else "")
+                      + f", floor {fmt_time(r['floor']['wall'])}",
                       file=sys.stderr, flush=True)
     finally:
         if not args.workdir:
