@@ -264,7 +264,7 @@ size_t format_index_suffix(char* out, int value) {
 
 size_t make_suffix(SuffixTable& table, char* out, int value) {
   size_t n = format_index_suffix(out, value);
-  if (value < 0 || value >= SuffixTable::kLimit) return n;
+  if (!table.keeps || value < 0 || value >= SuffixTable::kLimit) return n;
   auto at = static_cast<size_t>(value);
   if (at >= table.texts.size()) {
     size_t grown = std::max<size_t>(64, table.texts.size() * 2);

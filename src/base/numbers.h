@@ -50,6 +50,8 @@ struct SuffixTable {
     uint8_t size;  // 0 until made
   };
   std::vector<Text> texts;
+  // Off in the plain mode: nothing is kept, and every suffix is formatted.
+  bool keeps = true;
 };
 
 // The suffix of a value not in the table yet, made and kept where the

@@ -181,6 +181,7 @@ void usage(Context& ctx) {
 }
 
 bool run(Context& ctx) {
+  ctx.suffixes.keeps = !ctx.plain;
   set_data_source(ctx, ctx.data, ctx.files, "");
   char* cursor = nullptr;
   int section = 0;
