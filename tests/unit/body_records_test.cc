@@ -168,4 +168,12 @@ TEST(BodyRecords, TextReadOnceKeepsNoSiteAndNoPlan) {
   EXPECT_EQ(twice.expand(), "x_3+\n4.000000y+\nx_4+\n6.000000y<1;\n");
   EXPECT_EQ(twice.t.ctx.name_cache.sites.size(), 2u);
   EXPECT_GT(twice.t.ctx.plans.plans.size(), once.t.ctx.plans.plans.size());
+
+  // The parenthesised value keeps a plan only where its body is read again.
+  auto plan_of_value = [](BodyFixture& f) {
+    const char* value = f.t.ctx.line_buffer.data() + f.t.ctx.line_buffer.find("(i * 2)") + 1;
+    return f.t.ctx.plans.places.get(f.t.ctx.line_buffer, value);
+  };
+  EXPECT_EQ(plan_of_value(once), 0);
+  EXPECT_GT(plan_of_value(twice), 0);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -425,4 +426,34 @@ TEST(WriteSuffix, EveryValueLikePrintf) {
               std::string(want, static_cast<size_t>(size)));
   }
   EXPECT_EQ(table.texts.size(), static_cast<size_t>(SuffixTable::kLimit));
+}
+
+// Each value met first in a fresh table, then copied from it: where the
+// table starts, grows to a size that is the value itself, ends, and the
+// values it never keeps. The longest suffix it keeps is copied whole.
+TEST(WriteSuffix, AFreshTableAtItsEdges) {
+  const std::vector<std::vector<int>> runs = {
+      {0},
+      {64},
+      {63, 64},
+      {64, 128},
+      {SuffixTable::kLimit - 1},
+      {100000, 99999},
+      {SuffixTable::kLimit},
+      {-1, -100000},
+  };
+  for (const std::vector<int>& run : runs) {
+    SuffixTable table;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int value : run) {
+        char out[kSuffixSize];
+        memset(out, '?', sizeof out);  // nothing of the last pass left to pass for a copy
+        size_t n = write_suffix(table, out, value);
+        char want[32];
+        int size = snprintf(want, sizeof want, "_%d", value);
+        EXPECT_EQ(std::string(out, n), std::string(want, static_cast<size_t>(size)))
+            << "value " << value << ", pass " << pass;
+      }
+    }
+  }
 }
