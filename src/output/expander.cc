@@ -275,8 +275,8 @@ bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& writt
 
 // The items of a recorded body, in the order the text gave them; `body` is
 // where its text begins.
-bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& written) {
-  const BodyRecord recorded = ctx.expander.bodies[record];
+[[gnu::always_inline]] inline bool replay_items(OutputState& ctx, const BodyRecord recorded,
+                                                const char* body, bool& written) {
   const BodyItem* items = ctx.expander.body_items.data() + recorded.first_item;
   for (uint32_t i = 0; i < recorded.item_count; ++i) {
     const BodyItem& item = items[i];
@@ -316,6 +316,10 @@ bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& writ
   return true;
 }
 
+bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& written) {
+  return replay_items(ctx, ctx.expander.bodies[record], body, written);
+}
+
 // What the body places keep beside record numbers + 1: a body that needs
 // its text, and one read once so far.
 constexpr int32_t kNeedsText = -1;
@@ -353,21 +357,19 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
   return true;
 }
 
-// Expands the body of a construct, the text from `body` to the cut at its
-// closing bracket. A body that wrote nothing leaves no operator behind; the
-// operators after the last item of one that did wait on in the enclosing
-// body, for an item there, or go to the writer at the statement level.
-// `record`, when not 0, is the body's record number + 1: a number, not a
-// pointer, as the records may grow while bodies inside this one are read.
-[[gnu::always_inline]] inline bool expand_body(OutputState& ctx, char* body, bool& body_written,
-                                               int32_t record = 0) {
-  ExpanderState& state = ctx.expander;
-  size_t base = state.queued.size();
+// A body about to be expanded: returns where its queued operators begin.
+[[gnu::always_inline]] inline size_t open_body(ExpanderState& state) {
   ++state.depth;
-  // A replay learns nothing of the text: it is read once only inside a body
-  // read once, whose constructs then wait for a later replay to learn.
-  bool ok = record > 0 ? replay_body(ctx, static_cast<uint32_t>(record - 1), body, body_written)
-                       : run_body(ctx, body, body_written);
+  return state.queued.size();
+}
+
+// A body just expanded, `ok` unless it failed: one that wrote nothing
+// leaves no operator behind; the operators after the last item of one that
+// did wait on in the enclosing body, for an item there, or go to the writer
+// at the statement level.
+[[gnu::always_inline]] inline bool close_body(OutputState& ctx, size_t base, bool ok,
+                                              bool body_written) {
+  ExpanderState& state = ctx.expander;
   --state.depth;
   if (!ok) return false;
   if (!body_written) {
@@ -376,6 +378,20 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
     return release_queued(ctx);
   }
   return true;
+}
+
+// Expands the body of a construct, the text from `body` to the cut at its
+// closing bracket. `record`, when not 0, is the body's record number + 1: a
+// number, not a pointer, as the records may grow while bodies inside this
+// one are read.
+[[gnu::always_inline]] inline bool expand_body(OutputState& ctx, char* body, bool& body_written,
+                                               int32_t record = 0) {
+  size_t base = open_body(ctx.expander);
+  // A replay learns nothing of the text: it is read once only inside a body
+  // read once, whose constructs then wait for a later replay to learn.
+  bool ok = record > 0 ? replay_body(ctx, static_cast<uint32_t>(record - 1), body, body_written)
+                       : run_body(ctx, body, body_written);
+  return close_body(ctx, base, ok, body_written);
 }
 
 // The value of a parenthesised expression, after the operators waiting.
@@ -468,6 +484,36 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   return expanded;
 }
 
+// After the body of one combination of an enumeration: the separator, if
+// it wrote something.
+[[gnu::always_inline]] inline bool end_combination(OutputState& ctx, bool body_written,
+                                                   char separator, bool& written) {
+  if (!body_written) return true;
+  if (!queue_operator(ctx, separator)) return false;
+  written = true;
+  return true;
+}
+
+// The combinations after the current one in the fastest wheel's row, by the
+// body's record, `record` + 1: one loop, with the record at hand, and no
+// turn through the slower wheels.
+[[gnu::noinline]] bool replay_row(OutputState& ctx, int32_t record, const char* body,
+                                  char separator, bool& written) {
+  ExpanderState& state = ctx.expander;
+  // Records are only added: this one stays as it is.
+  const BodyRecord recorded = state.bodies[static_cast<uint32_t>(record - 1)];
+  while (step_in_row(ctx, state.current.back())) {
+    bool body_written = false;
+    size_t base = open_body(state);
+    bool ok = replay_items(ctx, recorded, body, body_written);
+    if (!close_body(ctx, base, ok, body_written) ||
+        !end_combination(ctx, body_written, separator, written)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // True for the keywords of the constructs whose bodies are read once per
 // step of their own group.
 bool has_steps_of_its_own(std::string_view word) {
@@ -535,11 +581,12 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     do {
       if (open) {
         bool body_written = false;
-        if (!expand_body(ctx, body, body_written, record)) return false;
-        if (body_written) {
-          if (!queue_operator(ctx, separator)) return false;
-          written = true;
+        if (!expand_body(ctx, body, body_written, record) ||
+            !end_combination(ctx, body_written, separator, written)) {
+          return false;
         }
+        // Once the body has its record, the rest of the row goes by it.
+        if (record > 0 && !replay_row(ctx, record, body, separator, written)) return false;
         // The second expansion settles whether the body has a record.
         if (record == 0) record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
       }

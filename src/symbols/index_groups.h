@@ -59,19 +59,27 @@ enum class Step { kCombination, kDone, kFailed };
 // The entry at position p of a group: 0 is the top, the last in text order.
 inline IndexVar& at_position(IndexStack& list, size_t p) { return list[list.size() - 1 - p]; }
 
+// Steps the fastest wheel within its row, within the run's budget; false,
+// having taken nothing, at the row's end or where the budget is spent.
+inline bool step_in_row(ExprState& ctx, IndexVar& fastest) {
+  if (fastest.value >= fastest.high || ctx.work_left < fastest.step_cost) return false;
+  ctx.work_left -= fastest.step_cost;
+  ++fastest.value;
+  return true;
+}
+
 // Steps the odometer once; inline, as every combination of every group
 // takes a step.
 inline Step next_indexes(ExprState& ctx, const SymbolTable& constants, IndexStack& list, size_t n) {
   // From the top down by address: the stack's size would take a division.
   IndexVar* top = &list.back();
+  if (step_in_row(ctx, *top)) return Step::kCombination;
   if ((ctx.work_left -= top->step_cost) < 0) return Step::kDone;
-  for (size_t p = 0; p < n; ++p) {
+  for (size_t p = 1; p < n; ++p) {
     IndexVar& entry = *(top - p);
     // An empty range is passed over; a full one moves on or carries.
     if (entry.high >= entry.low && entry.value < entry.high) {
       ++entry.value;
-      // The fastest wheel has no faster ones to restart.
-      if (p == 0) return Step::kCombination;
       return start_indexes(ctx, constants, list, p) ? Step::kCombination : Step::kFailed;
     }
   }
