@@ -1,6 +1,7 @@
 #include "base/numbers.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -269,7 +270,9 @@ size_t make_suffix(SuffixTable& table, char* out, int value) {
   if (at >= table.texts.size()) {
     size_t grown = std::max<size_t>(64, table.texts.size() * 2);
     while (grown <= at) grown *= 2;
-    table.texts.resize(std::min<size_t>(grown, SuffixTable::kLimit), SuffixTable::Text{});
+    // Sizes of 64 times a power of two: the limit, one such, is never passed.
+    assert(grown <= SuffixTable::kLimit);
+    table.texts.resize(grown, SuffixTable::Text{});
   }
   SuffixTable::Text& made = table.texts[at];
   memcpy(made.text, out, n);

@@ -202,8 +202,7 @@ bool expand_name(OutputState& ctx, char*& cursor, bool& written, Recording* reco
   NameSite* site;
   {
     ReadOnce once(ctx.plans, item_read_once(ctx));
-    site = read_name_at(ctx, ctx.name_cache, ctx.expander.current, cursor, scratch.text(), flat,
-                        !ctx.plans.once);
+    site = read_name_at(ctx, ctx.name_cache, ctx.expander.current, cursor, scratch.text(), flat);
   }
   if (site == nullptr) return false;
   if (recording != nullptr) {
@@ -337,14 +336,13 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
   if (known == kNeedsText || ctx.plain || !PlaceMap::contains(ctx.line_buffer, body)) {
     return expand_items(ctx, body, written, nullptr);
   }
+  char* start = body;
   if (known == 0) {
-    char* start = body;
     if (!expand_items(ctx, body, written, nullptr)) return false;
     state.body_places.set(ctx.line_buffer, start, kExpandedOnce);
     return true;
   }
   Recording recording;
-  char* start = body;
   if (!expand_items(ctx, body, written, &recording)) return false;
   int32_t value = kNeedsText;
   if (recording.whole) {

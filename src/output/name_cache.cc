@@ -209,9 +209,10 @@ bool is_known_name(const Session& ctx, const NameCache& cache, const char* curso
 }
 
 NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& current, char*& cursor,
-                       std::string& scratch, std::string_view& flat, bool again) {
-  // Only places of the statement buffer are remembered.
-  bool keep = again && !ctx.plain && PlaceMap::contains(ctx.line_buffer, cursor);
+                       std::string& scratch, std::string_view& flat) {
+  // Only places of the statement buffer that will be read again are
+  // remembered.
+  bool keep = !ctx.plans.once && !ctx.plain && PlaceMap::contains(ctx.line_buffer, cursor);
   if (int32_t known = cache.places.get(ctx.line_buffer, cursor); known != 0) {
     NameSite& site = cache.sites[static_cast<size_t>(known - 1)];
     return replay(ctx, cache, current, site, cursor, scratch, flat) ? &site : nullptr;

@@ -83,10 +83,10 @@ bool is_known_name(const Session& ctx, const NameCache& cache, const char* curso
 
 // Reads the name at the cursor, from what was learnt about its place or,
 // the first time, from its text; `flat` receives the flat name, which stays
-// valid until the next read (`scratch` may hold it). What is learnt is kept
-// only when `again`: the place will be read again. Null after a message.
+// valid until the next read (`scratch` may hold it). Nothing is kept of
+// text read once (`ExpressionPlans::once`). Null after a message.
 NameSite* read_name_at(ExprState& ctx, NameCache& cache, const IndexStack& current, char*& cursor,
-                       std::string& scratch, std::string_view& flat, bool again = true);
+                       std::string& scratch, std::string_view& flat);
 
 // Reads the name of `site` again, as read_name_at does at its place.
 bool reread_name(ExprState& ctx, NameCache& cache, const IndexStack& current, NameSite& site,
