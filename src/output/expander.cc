@@ -7,6 +7,7 @@
 #include "expr/evaluator.h"
 #include "expr/scan.h"
 #include "input/statement_scanner.h"
+#include "output/body_program.h"
 #include "output/name_cache.h"
 #include "output/output_state.h"
 #include "output/term_writer.h"
@@ -492,14 +493,173 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   return true;
 }
 
+// Looks up the names of a program's steps that need their entry before
+// anything is written: the constants' values go to `found`. False when one
+// has no entry or no value, and the combination goes the whole way.
+bool look_up_steps(const OutputState& ctx, const ProgramStep* steps, uint32_t count,
+                   const int* values, double* found) {
+  for (uint32_t s = 0; s < count; ++s) {
+    const ProgramStep& step = steps[s];
+    if (step.kind == ProgramStep::Kind::kConstant) {
+      Found entry = find_in_grid(ctx.constants, step.grid, values + step.first_value);
+      if (!entry || !entry.has_value) return false;
+      *found++ = entry.value;
+    } else if (step.kind == ProgramStep::Kind::kCheckedVariable &&
+               !find_in_grid(ctx.variables, step.grid, values + step.first_value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// One combination of a body by its program, its lookups done, each name
+// written from its prefix in the row.
+bool run_steps(OutputState& ctx, const BodyProgram& program, const int* values,
+               const double* found) {
+  const BodyPrograms& programs = ctx.programs;
+  const ProgramStep* steps = programs.steps.data() + program.first_step;
+  const RowName* names = programs.names.data();
+  const char* ops = programs.ops.data();
+  TermWriter& w = ctx.writer;
+  for (uint32_t s = 0; s < program.step_count; ++s) {
+    const ProgramStep& step = steps[s];
+    for (uint32_t o = 0; o < step.op_count; ++o) {
+      if (!put_operator(w, ops[step.first_op + o])) return false;
+    }
+    switch (step.kind) {
+      case ProgramStep::Kind::kVariable:
+      case ProgramStep::Kind::kCheckedVariable: {
+        const RowName name = names[s];
+        if (!write_name(w, std::string_view(programs.prefixes.data() + name.at, name.size),
+                        values + step.first_value + name.made, step.count - name.made)) {
+          return false;
+        }
+        break;
+      }
+      case ProgramStep::Kind::kConstant: put_number(w, *found++); break;
+      case ProgramStep::Kind::kNumber: put_literal(w, step.base, step.number); break;
+    }
+  }
+  return true;
+}
+
+// Sets the subscript values of a program that the row does not change, and
+// makes each name's prefix up to its first subscript that it does.
+void start_program_row(OutputState& ctx, const BodyProgram& program) {
+  BodyPrograms& programs = ctx.programs;
+  const IndexStack& current = ctx.expander.current;
+  const auto fastest = static_cast<uint32_t>(current.size() - 1);
+  int* values = programs.values.data();
+  programs.varying.clear();
+  for (uint32_t x = 0; x < program.index_count; ++x) {
+    const ProgramIndex index = programs.indexes[program.first_index + x];
+    values[index.value] = to_index_int(current[index.entry].value);
+    if (index.entry == fastest) programs.varying.push_back(index.value);
+  }
+  programs.found.resize(program.lookups);
+  programs.prefixes.clear();
+  programs.names.assign(program.step_count, RowName{});
+  for (uint32_t s = 0; s < program.step_count; ++s) {
+    const ProgramStep& step = programs.steps[program.first_step + s];
+    if (step.kind != ProgramStep::Kind::kVariable &&
+        step.kind != ProgramStep::Kind::kCheckedVariable) {
+      continue;
+    }
+    uint32_t made = 0;
+    auto varies = [&](uint32_t p) {
+      return std::find(programs.varying.begin(), programs.varying.end(), step.first_value + p) !=
+             programs.varying.end();
+    };
+    while (made < step.count && !varies(made)) ++made;
+    RowName& name = programs.names[s];
+    name.at = static_cast<uint32_t>(programs.prefixes.size());
+    name.made = made;
+    programs.prefixes.resize(name.at + step.base.size() + made * kSuffixSize);
+    name.size = static_cast<uint32_t>(put_flat_name(programs.prefixes.data() + name.at, step.base,
+                                                    values + step.first_value, made,
+                                                    ctx.suffixes));
+    programs.prefixes.resize(name.at + name.size);
+  }
+}
+
+// The rest of the fastest wheel's row by the body's program + 1, `number`.
+// Every combination writes (each has a name), so the operators that one
+// leaves for the next, those after its last item and the separator, are
+// known: they are given to the writer where the queue would give them, and
+// queued only where a combination goes the whole way and at the row's end.
+bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number,
+                     const char* body, char separator, bool& written) {
+  ExpanderState& state = ctx.expander;
+  BodyPrograms& programs = ctx.programs;
+  const BodyProgram program = programs.programs[static_cast<uint32_t>(number - 1)];
+  start_program_row(ctx, program);
+  const ProgramStep* steps = programs.steps.data() + program.first_step;
+  const ProgramStep& last = steps[program.step_count - 1];
+  // The operators left for the next combination: those after the last item,
+  // then the separator.
+  std::string carry(programs.ops.data() + last.first_op + last.op_count, program.trailing_ops);
+  carry.push_back(separator);
+  // At the statement level they go to the writer at once; in a body they
+  // wait for the next item.
+  const bool waits = state.depth > 0;
+  bool carried = false;  // `carry` stands, unqueued, at the end of the queue
+  int* values = programs.values.data();
+  IndexVar& fastest = state.current.back();
+  const uint32_t* varying = programs.varying.data();
+  const size_t varying_count = programs.varying.size();
+  double* found = programs.found.data();
+  TermWriter& w = ctx.writer;
+  auto give = [&](const std::string& ops) {
+    for (char op : ops) {
+      if (!put_operator(w, op)) return false;
+    }
+    return true;
+  };
+  while (step_in_row(ctx, fastest)) {
+    const int value = to_index_int(fastest.value);
+    for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;
+    if (!look_up_steps(ctx, steps, program.step_count, values, found)) {
+      // A name without its entry goes the whole way, which says why.
+      if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
+      carried = false;
+      bool body_written = false;
+      size_t base = open_body(state);
+      bool ok = replay_items(ctx, recorded, body, body_written);
+      if (!close_body(ctx, base, ok, body_written) ||
+          !end_combination(ctx, body_written, separator, written)) {
+        return false;
+      }
+      continue;
+    }
+    if (!release_queued(ctx) || (carried && !give(carry)) ||
+        !run_steps(ctx, program, values, found)) {
+      return false;
+    }
+    carried = waits;
+    if (!waits && !give(carry)) return false;
+    written = true;
+  }
+  if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
+  return true;
+}
+
 // The combinations after the current one in the fastest wheel's row, by the
 // body's record, `record` + 1: one loop, with the record at hand, and no
-// turn through the slower wheels.
+// turn through the slower wheels; by the body's program where it has one.
 [[gnu::noinline]] bool replay_row(OutputState& ctx, int32_t record, const char* body,
                                   char separator, bool& written) {
   ExpanderState& state = ctx.expander;
+  const auto number = static_cast<uint32_t>(record - 1);
+  if (state.bodies[number].program == 0) {
+    state.bodies[number].program =
+        ctx.observer == nullptr
+            ? compile_body(ctx.programs, state, ctx.name_cache, number, !ctx.quiet)
+            : -1;
+  }
   // Records are only added: this one stays as it is.
-  const BodyRecord recorded = state.bodies[static_cast<uint32_t>(record - 1)];
+  const BodyRecord recorded = state.bodies[number];
+  if (recorded.program > 0)
+    return run_program_row(ctx, recorded, recorded.program, body, separator, written);
   while (step_in_row(ctx, state.current.back())) {
     bool body_written = false;
     size_t base = open_body(state);

@@ -37,6 +37,7 @@ struct BodyItem {
 struct BodyRecord {
   uint32_t first_item;
   uint32_t item_count;
+  int32_t program = 0;  // its program + 1 once compiled, -1 when it has none
 };
 
 struct ExpanderState {

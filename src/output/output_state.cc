@@ -11,6 +11,7 @@ void forget_statement(OutputState& ctx) {
   forget_expressions(ctx);
   clear_name_cache(ctx.name_cache);
   clear_body_records(ctx.expander);
+  clear_body_programs(ctx.programs);
 }
 
 }  // namespace tarnflux

@@ -7,6 +7,7 @@
 
 #include "expr/expr_state.h"
 #include "input/input_state.h"
+#include "output/body_program.h"
 #include "output/expander_state.h"
 #include "output/name_cache.h"
 #include "output/term_writer.h"
@@ -20,6 +21,7 @@ struct OutputState : ExprState {
   TermWriter writer;
   ExpanderState expander;
   NameCache name_cache;
+  BodyPrograms programs;
 };
 
 // Forgets everything learnt about the text of the statement in hand, in one

@@ -1,0 +1,86 @@
+// A recorded body compiled for the rows it is replayed over: what each of
+// its items does is decided once, from what the item's site learnt, and the
+// operators between its items are known from the record. A combination then
+// runs the steps without asking again what an item is, how its subscripts
+// get their values, or what waits in the queue of operators.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/expander_state.h"
+#include "output/name_cache.h"
+
+namespace tarnflux {
+
+struct ProgramStep {
+  enum class Kind : uint8_t {
+    kVariable,         // written as a variable its grid holds
+    kCheckedVariable,  // written as a variable once its grid says it has the name
+    kConstant,         // the value of a constant its grid holds
+    kNumber,           // a plain number of the text
+  };
+  Kind kind;
+  uint32_t count;  // subscripts
+  int grid;        // the grid of the name's lookup, or -1
+  uint32_t first_value;  // its subscript values' place among the programs' values
+  // The body's operators between the item before and this one.
+  uint32_t first_op;
+  uint32_t op_count;
+  std::string_view base;  // the name's stem, or a number's text
+  double number;          // kNumber: its value
+};
+
+// A subscript that is an index: its value comes from the expander's list.
+struct ProgramIndex {
+  uint32_t value;  // place among the programs' values
+  uint32_t entry;  // the index's place on the expander's list
+};
+
+// A variable's name in a row: its stem and the suffixes of the subscripts
+// before the first one that the row changes, made once, among a row's
+// prefixes.
+struct RowName {
+  uint32_t at;
+  uint32_t size;
+  uint32_t made;  // subscripts in the prefix
+};
+
+struct BodyProgram {
+  uint32_t first_step;
+  uint32_t step_count;
+  uint32_t first_op;
+  uint32_t trailing_ops;  // the operators after the last item, left queued
+  uint32_t first_index;
+  uint32_t index_count;
+  uint32_t lookups;  // steps that look a name up before anything is written
+};
+
+struct BodyPrograms {
+  std::vector<BodyProgram> programs;
+  std::vector<ProgramStep> steps;
+  std::vector<char> ops;
+  std::vector<ProgramIndex> indexes;
+  // The subscript values of every step: numbers in place, indexes set for
+  // each combination.
+  std::vector<int> values;
+  // Scratch of a row: the values of the fastest index, the constants'
+  // values, and each step's name as far as the row does not change it.
+  std::vector<uint32_t> varying;
+  std::vector<double> found;
+  std::string prefixes;
+  std::vector<RowName> names;
+};
+
+// Forgets every program: the statement buffer holds a new statement.
+void clear_body_programs(BodyPrograms& programs);
+
+// The program + 1 of the body with record `record` (a number, not + 1), or
+// -1 when some item must be read the whole way each time. `checked` when an
+// undeclared variable is reported.
+int32_t compile_body(BodyPrograms& programs, const ExpanderState& state, const NameCache& cache,
+                     uint32_t record, bool checked);
+
+}  // namespace tarnflux
