@@ -44,16 +44,23 @@ void clear_body_programs(BodyPrograms& programs) {
 
 int32_t compile_body(BodyPrograms& programs, const ExpanderState& state, const NameCache& cache,
                      uint32_t record, bool checked) {
-  const BodyRecord& recorded = state.bodies[record];
+  const BodyRecord* recorded = &state.bodies[record];
   BodyProgram program{};
+  // An `If` alone: its condition guards the steps of its body.
+  if (const BodyItem& first = state.body_items[recorded->first_item];
+      recorded->item_count == 1 && first.kind == BodyItem::Kind::kIf) {
+    if (first.plan == 0 || first.record <= 0) return 0;
+    program.guard = first.plan;
+    recorded = &state.bodies[static_cast<uint32_t>(first.record - 1)];
+  }
   program.first_step = static_cast<uint32_t>(programs.steps.size());
   program.first_op = static_cast<uint32_t>(programs.ops.size());
   program.first_index = static_cast<uint32_t>(programs.indexes.size());
   uint32_t first_value = static_cast<uint32_t>(programs.values.size());
   uint32_t ops_before = 0;
   bool compiled = true;
-  for (uint32_t i = 0; i < recorded.item_count && compiled; ++i) {
-    const BodyItem& item = state.body_items[recorded.first_item + i];
+  for (uint32_t i = 0; i < recorded->item_count && compiled; ++i) {
+    const BodyItem& item = state.body_items[recorded->first_item + i];
     if (item.kind == BodyItem::Kind::kOperator) {
       programs.ops.push_back(item.op);
       ++ops_before;

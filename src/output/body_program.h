@@ -23,8 +23,8 @@ struct ProgramStep {
     kNumber,           // a plain number of the text
   };
   Kind kind;
-  uint32_t count;  // subscripts
-  int grid;        // the grid of the name's lookup, or -1
+  uint32_t count;        // subscripts
+  int grid;              // the grid of the name's lookup, or -1
   uint32_t first_value;  // its subscript values' place among the programs' values
   // The body's operators between the item before and this one.
   uint32_t first_op;
@@ -56,6 +56,9 @@ struct BodyProgram {
   uint32_t first_index;
   uint32_t index_count;
   uint32_t lookups;  // steps that look a name up before anything is written
+  // The plan + 1 of the condition of an `If` that is the body's one item,
+  // whose own body the steps are; 0 for none.
+  uint32_t guard;
 };
 
 struct BodyPrograms {
@@ -77,9 +80,10 @@ struct BodyPrograms {
 // Forgets every program: the statement buffer holds a new statement.
 void clear_body_programs(BodyPrograms& programs);
 
-// The program + 1 of the body with record `record` (a number, not + 1), or
-// -1 when some item must be read the whole way each time. `checked` when an
-// undeclared variable is reported.
+// The program + 1 of the body with record `record` (a number, not + 1); -1
+// when some item must be read the whole way each time, 0 when an `If` of
+// the body has not learnt enough yet. `checked` when an undeclared variable
+// is reported.
 int32_t compile_body(BodyPrograms& programs, const ExpanderState& state, const NameCache& cache,
                      uint32_t record, bool checked);
 

@@ -496,8 +496,8 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
 // Looks up the names of a program's steps that need their entry before
 // anything is written: the constants' values go to `found`. False when one
 // has no entry or no value, and the combination goes the whole way.
-bool look_up_steps(const OutputState& ctx, const ProgramStep* steps, uint32_t count,
-                   const int* values, double* found) {
+[[gnu::always_inline]] inline bool look_up_steps(const OutputState& ctx, const ProgramStep* steps,
+                                                 uint32_t count, const int* values, double* found) {
   for (uint32_t s = 0; s < count; ++s) {
     const ProgramStep& step = steps[s];
     if (step.kind == ProgramStep::Kind::kConstant) {
@@ -514,8 +514,8 @@ bool look_up_steps(const OutputState& ctx, const ProgramStep* steps, uint32_t co
 
 // One combination of a body by its program, its lookups done, each name
 // written from its prefix in the row.
-bool run_steps(OutputState& ctx, const BodyProgram& program, const int* values,
-               const double* found) {
+[[gnu::always_inline]] inline bool run_steps(OutputState& ctx, const BodyProgram& program,
+                                             const int* values, const double* found) {
   const BodyPrograms& programs = ctx.programs;
   const ProgramStep* steps = programs.steps.data() + program.first_step;
   const RowName* names = programs.names.data();
@@ -576,19 +576,20 @@ void start_program_row(OutputState& ctx, const BodyProgram& program) {
     name.made = made;
     programs.prefixes.resize(name.at + step.base.size() + made * kSuffixSize);
     name.size = static_cast<uint32_t>(put_flat_name(programs.prefixes.data() + name.at, step.base,
-                                                    values + step.first_value, made,
-                                                    ctx.suffixes));
+                                                    values + step.first_value, made, ctx.suffixes));
     programs.prefixes.resize(name.at + name.size);
   }
 }
 
-// The rest of the fastest wheel's row by the body's program + 1, `number`.
-// Every combination writes (each has a name), so the operators that one
-// leaves for the next, those after its last item and the separator, are
-// known: they are given to the writer where the queue would give them, and
-// queued only where a combination goes the whole way and at the row's end.
-bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number,
-                     const char* body, char separator, bool& written) {
+// The rest of the fastest wheel's row by the body's program + 1, `number`,
+// `Guarded` when it has a condition. Every combination that the condition
+// lets through writes (each has a name), so the operators that one leaves
+// for the next, those after its last item and the separator, are known:
+// they are given to the writer where the queue would give them, and queued
+// only where a combination goes the whole way and at the row's end.
+template <bool Guarded>
+bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number, const char* body,
+                     char separator, bool& written) {
   ExpanderState& state = ctx.expander;
   BodyPrograms& programs = ctx.programs;
   const BodyProgram program = programs.programs[static_cast<uint32_t>(number - 1)];
@@ -615,11 +616,21 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
     }
     return true;
   };
+  const Plan* guard = Guarded ? &ctx.plans.plans[program.guard - 1] : nullptr;
   while (step_in_row(ctx, fastest)) {
     const int value = to_index_int(fastest.value);
     for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;
-    if (!look_up_steps(ctx, steps, program.step_count, values, found)) {
-      // A name without its entry goes the whole way, which says why.
+    bool planned = true;
+    if constexpr (Guarded) {
+      double condition;
+      planned = run_plan(ctx, ctx.plans, *guard, condition);
+      // Where the condition does not hold, the combination writes nothing
+      // and leaves the operators as they stood.
+      if (planned && to_index_int(condition) == 0) continue;
+    }
+    if (!planned || !look_up_steps(ctx, steps, program.step_count, values, found)) {
+      // A name without its entry, or a condition that its plan gives up,
+      // goes the whole way, which says why.
       if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
       carried = false;
       bool body_written = false;
@@ -650,6 +661,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
                                   char separator, bool& written) {
   ExpanderState& state = ctx.expander;
   const auto number = static_cast<uint32_t>(record - 1);
+  // A body whose `If` has not learnt enough yet is compiled at a later row.
   if (state.bodies[number].program == 0) {
     state.bodies[number].program =
         ctx.observer == nullptr
@@ -659,7 +671,9 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   // Records are only added: this one stays as it is.
   const BodyRecord recorded = state.bodies[number];
   if (recorded.program > 0)
-    return run_program_row(ctx, recorded, recorded.program, body, separator, written);
+    return ctx.programs.programs[static_cast<uint32_t>(recorded.program - 1)].guard > 0
+               ? run_program_row<true>(ctx, recorded, recorded.program, body, separator, written)
+               : run_program_row<false>(ctx, recorded, recorded.program, body, separator, written);
   while (step_in_row(ctx, state.current.back())) {
     bool body_written = false;
     size_t base = open_body(state);
