@@ -628,7 +628,8 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
       // and leaves the operators as they stood.
       if (planned && to_index_int(condition) == 0) continue;
     }
-    if (!planned || !look_up_steps(ctx, steps, program.step_count, values, found)) {
+    if (!planned ||
+        (program.lookups > 0 && !look_up_steps(ctx, steps, program.step_count, values, found))) {
       // A name without its entry, or a condition that its plan gives up,
       // goes the whole way, which says why.
       if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
