@@ -4,26 +4,69 @@ namespace tarnflux {
 
 namespace {
 
-// How an item's name is written in every combination, decided from what its
-// site learnt; false when the name must be read the whole way each time.
-bool step_kind(const NameSite& site, const NameCache& cache, bool checked,
-               ProgramStep::Kind& kind) {
-  if (!site.direct) {
-    kind = ProgramStep::Kind::kNumber;
-    return site.kind == NameSite::Kind::kNumber;
-  }
+// How a direct site's name is written in every combination, as the site
+// decided once; false when it must go the whole way each time.
+bool direct_step(const NameSite& site, const NameCache& cache, bool checked, ProgramStep& step) {
   for (uint32_t i = 0; i < site.part_count; ++i) {
     if (cache.parts[site.first_part + i].kind == SubscriptPart::Kind::kExpression) return false;
   }
   switch (site.write_as) {
-    case NameSite::WriteAs::kVariable: kind = ProgramStep::Kind::kVariable; return true;
+    case NameSite::WriteAs::kVariable: step.kind = ProgramStep::Kind::kVariable; break;
     case NameSite::WriteAs::kVariableIfDeclared:
-      kind = checked ? ProgramStep::Kind::kCheckedVariable : ProgramStep::Kind::kVariable;
-      return !checked || site.variable_grid >= 0;
+      if (checked && site.variable_grid < 0) return false;
+      step.kind = checked ? ProgramStep::Kind::kCheckedVariable : ProgramStep::Kind::kVariable;
+      break;
     case NameSite::WriteAs::kConstant:
-      kind = ProgramStep::Kind::kConstant;
-      return site.maybe_constant && site.constant_grid >= 0;
+      if (!site.maybe_constant || site.constant_grid < 0) return false;
+      step.kind = ProgramStep::Kind::kConstant;
+      break;
     case NameSite::WriteAs::kAny: return false;
+  }
+  step.count = site.part_count;
+  step.grid = step.kind == ProgramStep::Kind::kConstant ? site.constant_grid : site.variable_grid;
+  return true;
+}
+
+// A name without subscripts is the same thing in every combination, as the
+// tables are sealed: a constant's value, a bound index, or a variable
+// written as it stands. False for what must go the whole way each time.
+bool scalar_step(const ModelTables& tables, const IndexStack& current, const NameSite& site,
+                 bool checked, ProgramStep& step) {
+  Found constant = site.maybe_constant ? find_symbol(tables.constants, site.base) : Found{};
+  if (constant) {
+    if (!constant.has_value) return false;
+    step.kind = ProgramStep::Kind::kFixed;
+    step.number = constant.value;
+    return true;
+  }
+  if (site.maybe_index) {
+    const IndexVar* index = find_index(whole_list(current), site.base);
+    if (index != nullptr && index->bound) {
+      step.kind = ProgramStep::Kind::kIndex;
+      step.place = static_cast<uint32_t>(index - current.data());
+      return true;
+    }
+  }
+  // `int` as a name is followed by a blank; an undeclared one is reported.
+  if (site.base == "int" || (checked && !find_symbol(tables.variables, site.base))) return false;
+  step.kind = ProgramStep::Kind::kText;
+  return true;
+}
+
+// The step of a name read at `site`; false when it must be read the whole
+// way each time.
+bool name_step(const ModelTables& tables, const IndexStack& current, const NameSite& site,
+               const NameCache& cache, bool checked, ProgramStep& step) {
+  step.base = site.base;
+  if (site.direct) return direct_step(site, cache, checked, step);
+  if (site.part_count > 0) return false;
+  switch (site.kind) {
+    case NameSite::Kind::kNumber:
+      step.kind = ProgramStep::Kind::kNumber;
+      step.number = site.number;
+      return true;
+    case NameSite::Kind::kText: step.kind = ProgramStep::Kind::kText; return true;
+    case NameSite::Kind::kName: return scalar_step(tables, current, site, checked, step);
   }
   return false;
 }
@@ -35,6 +78,7 @@ void clear_body_programs(BodyPrograms& programs) {
   programs.steps.clear();
   programs.ops.clear();
   programs.indexes.clear();
+  programs.lookups.clear();
   programs.values.clear();
   programs.varying.clear();
   programs.found.clear();
@@ -42,8 +86,8 @@ void clear_body_programs(BodyPrograms& programs) {
   programs.names.clear();
 }
 
-int32_t compile_body(BodyPrograms& programs, const ExpanderState& state, const NameCache& cache,
-                     uint32_t record, bool checked) {
+int32_t compile_body(BodyPrograms& programs, const ModelTables& tables, const ExpanderState& state,
+                     const NameCache& cache, uint32_t record, bool checked) {
   const BodyRecord* recorded = &state.bodies[record];
   BodyProgram program{};
   // An `If` alone: its condition guards the steps of its body.
@@ -56,36 +100,48 @@ int32_t compile_body(BodyPrograms& programs, const ExpanderState& state, const N
   program.first_step = static_cast<uint32_t>(programs.steps.size());
   program.first_op = static_cast<uint32_t>(programs.ops.size());
   program.first_index = static_cast<uint32_t>(programs.indexes.size());
+  program.first_lookup = static_cast<uint32_t>(programs.lookups.size());
   uint32_t first_value = static_cast<uint32_t>(programs.values.size());
   uint32_t ops_before = 0;
   bool compiled = true;
-  for (uint32_t i = 0; i < recorded->item_count && compiled; ++i) {
+  bool later = false;  // an item has not learnt enough yet
+  for (uint32_t i = 0; i < recorded->item_count; ++i) {
     const BodyItem& item = state.body_items[recorded->first_item + i];
     if (item.kind == BodyItem::Kind::kOperator) {
       programs.ops.push_back(item.op);
       ++ops_before;
       continue;
     }
-    ProgramStep::Kind kind;
-    if (item.kind != BodyItem::Kind::kName ||
-        !step_kind(cache.sites[item.site], cache, checked, kind)) {
+    ProgramStep step{};
+    step.grid = -1;
+    if (item.kind == BodyItem::Kind::kParenthesised) {
+      // Its plan is learnt at its first replay, if it holds for good.
+      if (item.plan == 0) {
+        compiled = false;
+        later = true;
+        break;
+      }
+      step.kind = ProgramStep::Kind::kValue;
+      step.place = item.plan - 1;
+    } else if (item.kind != BodyItem::Kind::kName ||
+               !name_step(tables, state.current, cache.sites[item.site], cache, checked, step)) {
       compiled = false;
       break;
     }
-    const NameSite& site = cache.sites[item.site];
-    uint32_t at = static_cast<uint32_t>(programs.values.size());
-    int grid = kind == ProgramStep::Kind::kConstant ? site.constant_grid : site.variable_grid;
-    programs.steps.push_back(ProgramStep{kind, site.part_count, grid, at,
-                                         static_cast<uint32_t>(programs.ops.size()) - ops_before,
-                                         ops_before, site.base, site.number});
+    step.first_value = static_cast<uint32_t>(programs.values.size());
+    step.first_op = static_cast<uint32_t>(programs.ops.size()) - ops_before;
+    step.op_count = ops_before;
     ops_before = 0;
-    if (kind == ProgramStep::Kind::kConstant || kind == ProgramStep::Kind::kCheckedVariable)
-      ++program.lookups;
-    if (kind == ProgramStep::Kind::kNumber) continue;
+    if (step.kind == ProgramStep::Kind::kConstant ||
+        step.kind == ProgramStep::Kind::kCheckedVariable || step.kind == ProgramStep::Kind::kValue)
+      programs.lookups.push_back(static_cast<uint32_t>(programs.steps.size()));
+    programs.steps.push_back(step);
+    if (step.count == 0) continue;
+    const NameSite& site = cache.sites[item.site];
     for (uint32_t p = 0; p < site.part_count; ++p) {
       const SubscriptPart& part = cache.parts[site.first_part + p];
       if (part.kind == SubscriptPart::Kind::kIndex)
-        programs.indexes.push_back(ProgramIndex{at + p, part.entry});
+        programs.indexes.push_back(ProgramIndex{step.first_value + p, part.entry});
       programs.values.push_back(part.kind == SubscriptPart::Kind::kFixed ? part.value : 0);
     }
   }
@@ -95,11 +151,13 @@ int32_t compile_body(BodyPrograms& programs, const ExpanderState& state, const N
     programs.steps.resize(program.first_step);
     programs.ops.resize(program.first_op);
     programs.indexes.resize(program.first_index);
+    programs.lookups.resize(program.first_lookup);
     programs.values.resize(first_value);
-    return -1;
+    return later ? 0 : -1;
   }
   program.trailing_ops = ops_before;
   program.index_count = static_cast<uint32_t>(programs.indexes.size()) - program.first_index;
+  program.lookups = static_cast<uint32_t>(programs.lookups.size()) - program.first_lookup;
   programs.programs.push_back(program);
   return static_cast<int32_t>(programs.programs.size());
 }

@@ -12,6 +12,7 @@
 
 #include "output/expander_state.h"
 #include "output/name_cache.h"
+#include "tables/model_tables.h"
 
 namespace tarnflux {
 
@@ -21,6 +22,10 @@ struct ProgramStep {
     kCheckedVariable,  // written as a variable once its grid says it has the name
     kConstant,         // the value of a constant its grid holds
     kNumber,           // a plain number of the text
+    kFixed,            // the value of a constant without subscripts
+    kIndex,            // the value of a bound index
+    kText,             // written as it stands: a declared variable without subscripts
+    kValue,            // the value of a parenthesised expression by its plan
   };
   Kind kind;
   uint32_t count;        // subscripts
@@ -29,8 +34,9 @@ struct ProgramStep {
   // The body's operators between the item before and this one.
   uint32_t first_op;
   uint32_t op_count;
-  std::string_view base;  // the name's stem, or a number's text
-  double number;          // kNumber: its value
+  std::string_view base;  // the name's stem, a number's text, or the text
+  double number;          // kNumber and kFixed: its value
+  uint32_t place;         // kIndex: the index's place on the expander's list; kValue: the plan
 };
 
 // A subscript that is an index: its value comes from the expander's list.
@@ -55,7 +61,9 @@ struct BodyProgram {
   uint32_t trailing_ops;  // the operators after the last item, left queued
   uint32_t first_index;
   uint32_t index_count;
-  uint32_t lookups;  // steps that look a name up before anything is written
+  // The steps that look up a name or run a plan before anything is written.
+  uint32_t first_lookup;
+  uint32_t lookups;
   // The plan + 1 of the condition of an `If` that is the body's one item,
   // whose own body the steps are; 0 for none.
   uint32_t guard;
@@ -66,6 +74,7 @@ struct BodyPrograms {
   std::vector<ProgramStep> steps;
   std::vector<char> ops;
   std::vector<ProgramIndex> indexes;
+  std::vector<uint32_t> lookups;  // steps, by their place among the programs' steps
   // The subscript values of every step: numbers in place, indexes set for
   // each combination.
   std::vector<int> values;
@@ -84,7 +93,7 @@ void clear_body_programs(BodyPrograms& programs);
 // when some item must be read the whole way each time, 0 when an `If` of
 // the body has not learnt enough yet. `checked` when an undeclared variable
 // is reported.
-int32_t compile_body(BodyPrograms& programs, const ExpanderState& state, const NameCache& cache,
-                     uint32_t record, bool checked);
+int32_t compile_body(BodyPrograms& programs, const ModelTables& tables, const ExpanderState& state,
+                     const NameCache& cache, uint32_t record, bool checked);
 
 }  // namespace tarnflux

@@ -494,18 +494,22 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
 }
 
 // Looks up the names of a program's steps that need their entry before
-// anything is written: the constants' values go to `found`. False when one
-// has no entry or no value, and the combination goes the whole way.
-[[gnu::always_inline]] inline bool look_up_steps(const OutputState& ctx, const ProgramStep* steps,
-                                                 uint32_t count, const int* values, double* found) {
-  for (uint32_t s = 0; s < count; ++s) {
-    const ProgramStep& step = steps[s];
+// anything is written, and runs the plans of its parenthesised values: the
+// values go to `found`. False when a name has no entry or no value, or a
+// plan gives up, and the combination goes the whole way.
+[[gnu::always_inline]] inline bool look_up_steps(OutputState& ctx, const BodyProgram& program,
+                                                 const int* values, double* found) {
+  const BodyPrograms& programs = ctx.programs;
+  const uint32_t* lookups = programs.lookups.data() + program.first_lookup;
+  for (uint32_t l = 0; l < program.lookups; ++l) {
+    const ProgramStep& step = programs.steps[lookups[l]];
     if (step.kind == ProgramStep::Kind::kConstant) {
       Found entry = find_in_grid(ctx.constants, step.grid, values + step.first_value);
       if (!entry || !entry.has_value) return false;
       *found++ = entry.value;
-    } else if (step.kind == ProgramStep::Kind::kCheckedVariable &&
-               !find_in_grid(ctx.variables, step.grid, values + step.first_value)) {
+    } else if (step.kind == ProgramStep::Kind::kCheckedVariable) {
+      if (!find_in_grid(ctx.variables, step.grid, values + step.first_value)) return false;
+    } else if (!run_plan(ctx, ctx.plans, ctx.plans.plans[step.place], *found++)) {
       return false;
     }
   }
@@ -526,18 +530,26 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
     for (uint32_t o = 0; o < step.op_count; ++o) {
       if (!put_operator(w, ops[step.first_op + o])) return false;
     }
-    switch (step.kind) {
-      case ProgramStep::Kind::kVariable:
-      case ProgramStep::Kind::kCheckedVariable: {
-        const RowName name = names[s];
-        if (!write_name(w, std::string_view(programs.prefixes.data() + name.at, name.size),
-                        values + step.first_value + name.made, step.count - name.made)) {
-          return false;
-        }
-        break;
+    // Variables, the items of nearly every term, first.
+    if (step.kind == ProgramStep::Kind::kVariable ||
+        step.kind == ProgramStep::Kind::kCheckedVariable) {
+      const RowName name = names[s];
+      if (!write_name(w, std::string_view(programs.prefixes.data() + name.at, name.size),
+                      values + step.first_value + name.made, step.count - name.made)) {
+        return false;
       }
-      case ProgramStep::Kind::kConstant: put_number(w, *found++); break;
+      continue;
+    }
+    switch (step.kind) {
+      case ProgramStep::Kind::kConstant:
+      case ProgramStep::Kind::kValue: put_number(w, *found++); break;
       case ProgramStep::Kind::kNumber: put_literal(w, step.base, step.number); break;
+      case ProgramStep::Kind::kFixed: put_number(w, step.number); break;
+      case ProgramStep::Kind::kIndex: put_number(w, ctx.expander.current[step.place].value); break;
+      case ProgramStep::Kind::kText:
+        if (!write_text(w, step.base)) return false;
+        break;
+      default: assert(false);
     }
   }
   return true;
@@ -628,8 +640,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
       // and leaves the operators as they stood.
       if (planned && to_index_int(condition) == 0) continue;
     }
-    if (!planned ||
-        (program.lookups > 0 && !look_up_steps(ctx, steps, program.step_count, values, found))) {
+    if (!planned || (program.lookups > 0 && !look_up_steps(ctx, program, values, found))) {
       // A name without its entry, or a condition that its plan gives up,
       // goes the whole way, which says why.
       if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
@@ -666,7 +677,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   if (state.bodies[number].program == 0) {
     state.bodies[number].program =
         ctx.observer == nullptr
-            ? compile_body(ctx.programs, state, ctx.name_cache, number, !ctx.quiet)
+            ? compile_body(ctx.programs, ctx, state, ctx.name_cache, number, !ctx.quiet)
             : -1;
   }
   // Records are only added: this one stays as it is.
