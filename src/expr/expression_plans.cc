@@ -292,13 +292,12 @@ template <size_t kStride>
 }  // namespace
 
 bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& result) {
-  if (plan.index_lookup) {
+  uint32_t sole;
+  if (const uint32_t * entries; sole_lookup(plans, plan, sole, entries)) {
     // The program's own steps: each index loaded as a value, made a
     // subscript, and the name looked up.
-    const PlanOp& lookup = plans.ops[plan.first_op + plan.index_loads];
-    PlanName& name = plans.names[lookup.a];
+    PlanName& name = plans.names[sole];
     const IndexVar* stack = plan.stack->data();
-    const uint32_t* entries = plans.entries.data() + plan.first_entry;
     int values[kMaxGridDims];
     for (uint32_t k = 0; k < name.subscript_count; ++k)
       values[k] = to_index_int(static_cast<double>(stack[entries[k]].value));

@@ -135,6 +135,18 @@ inline uint32_t plan_number(const ExpressionPlans& plans, const Plan* plan) {
 const Plan* find_plan(const Session& ctx, ExpressionPlans& plans, const char* text,
                       const SymbolTable& constants, IndexList indexes);
 
+// The name a plan looks up, its place in ExpressionPlans::names, when the
+// plan is that one lookup by index subscripts (`index_lookup`): its
+// subscripts' entries on the plan's stack are `entries` on. False for any
+// other plan.
+inline bool sole_lookup(const ExpressionPlans& plans, const Plan& plan, uint32_t& name,
+                        const uint32_t*& entries) {
+  if (!plan.index_lookup) return false;
+  name = plans.ops[plan.first_op + plan.index_loads].a;
+  entries = plans.entries.data() + plan.first_entry;
+  return true;
+}
+
 // The value of the expression by its plan: the same operands, folded in the
 // same order. False, with nothing said, where the text must be read to say
 // what the evaluator says: a name without a value, a division by zero.

@@ -86,22 +86,44 @@ void clear_body_programs(BodyPrograms& programs) {
   programs.names.clear();
 }
 
-int32_t compile_body(BodyPrograms& programs, const ModelTables& tables, const ExpanderState& state,
+int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const ExpanderState& state,
                      const NameCache& cache, uint32_t record, bool checked) {
+  const ModelTables& tables = ctx;
   const BodyRecord* recorded = &state.bodies[record];
   BodyProgram program{};
+  program.first_op = static_cast<uint32_t>(programs.ops.size());
+  program.first_index = static_cast<uint32_t>(programs.indexes.size());
+  program.first_lookup = static_cast<uint32_t>(programs.lookups.size());
+  uint32_t first_step = static_cast<uint32_t>(programs.steps.size());
+  uint32_t first_value = static_cast<uint32_t>(programs.values.size());
   // An `If` alone: its condition guards the steps of its body.
   if (const BodyItem& first = state.body_items[recorded->first_item];
       recorded->item_count == 1 && first.kind == BodyItem::Kind::kIf) {
     if (first.plan == 0 || first.record <= 0) return 0;
     program.guard = first.plan;
     recorded = &state.bodies[static_cast<uint32_t>(first.record - 1)];
+    // A condition that is one constant of a grid is looked up there, as
+    // its plan would; anything else its plan says.
+    const Plan& plan = ctx.plans.plans[first.plan - 1];
+    uint32_t name;
+    const uint32_t* entries;
+    if (sole_lookup(ctx.plans, plan, name, entries) && plan.stack == &state.current &&
+        ctx.plans.names[name].grid >= 0) {
+      const PlanName& looked_up = ctx.plans.names[name];
+      ProgramStep step{};
+      step.kind = ProgramStep::Kind::kConstant;
+      step.grid = looked_up.grid;
+      step.count = looked_up.subscript_count;
+      step.first_value = first_value;
+      for (uint32_t k = 0; k < step.count; ++k) {
+        programs.indexes.push_back(ProgramIndex{first_value + k, entries[k]});
+        programs.values.push_back(0);
+      }
+      programs.steps.push_back(step);
+      program.condition = static_cast<uint32_t>(programs.steps.size());
+    }
   }
   program.first_step = static_cast<uint32_t>(programs.steps.size());
-  program.first_op = static_cast<uint32_t>(programs.ops.size());
-  program.first_index = static_cast<uint32_t>(programs.indexes.size());
-  program.first_lookup = static_cast<uint32_t>(programs.lookups.size());
-  uint32_t first_value = static_cast<uint32_t>(programs.values.size());
   uint32_t ops_before = 0;
   bool compiled = true;
   bool later = false;  // an item has not learnt enough yet
@@ -148,7 +170,7 @@ int32_t compile_body(BodyPrograms& programs, const ModelTables& tables, const Ex
   program.step_count = static_cast<uint32_t>(programs.steps.size()) - program.first_step;
   if (!compiled || program.step_count == 0) {
     // Nothing of a program that does not hold is kept.
-    programs.steps.resize(program.first_step);
+    programs.steps.resize(first_step);
     programs.ops.resize(program.first_op);
     programs.indexes.resize(program.first_index);
     programs.lookups.resize(program.first_lookup);

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "expr/expr_state.h"
 #include "output/expander_state.h"
 #include "output/name_cache.h"
-#include "tables/model_tables.h"
 
 namespace tarnflux {
 
@@ -67,6 +67,9 @@ struct BodyProgram {
   // The plan + 1 of the condition of an `If` that is the body's one item,
   // whose own body the steps are; 0 for none.
   uint32_t guard;
+  // When that condition is one constant of a grid with indexes for
+  // subscripts: the step, among the programs' steps, that looks it up + 1.
+  uint32_t condition;
 };
 
 struct BodyPrograms {
@@ -93,7 +96,7 @@ void clear_body_programs(BodyPrograms& programs);
 // when some item must be read the whole way each time, 0 when an `If` of
 // the body has not learnt enough yet. `checked` when an undeclared variable
 // is reported.
-int32_t compile_body(BodyPrograms& programs, const ModelTables& tables, const ExpanderState& state,
+int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const ExpanderState& state,
                      const NameCache& cache, uint32_t record, bool checked);
 
 }  // namespace tarnflux

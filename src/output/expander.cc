@@ -593,13 +593,17 @@ void start_program_row(OutputState& ctx, const BodyProgram& program) {
   }
 }
 
+// How a program's combinations are let through: all of them, by the plan of
+// a condition, or by the value of the one constant that the condition is.
+enum class Guard : uint8_t { kNone, kPlan, kLookup };
+
 // The rest of the fastest wheel's row by the body's program + 1, `number`,
-// `Guarded` when it has a condition. Every combination that the condition
+// guarded by its condition as `kGuard` says. Every combination that the condition
 // lets through writes (each has a name), so the operators that one leaves
 // for the next, those after its last item and the separator, are known:
 // they are given to the writer where the queue would give them, and queued
 // only where a combination goes the whole way and at the row's end.
-template <bool Guarded>
+template <Guard kGuard>
 bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number, const char* body,
                      char separator, bool& written) {
   ExpanderState& state = ctx.expander;
@@ -628,17 +632,23 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
     }
     return true;
   };
-  const Plan* guard = Guarded ? &ctx.plans.plans[program.guard - 1] : nullptr;
+  const Plan* guard = kGuard == Guard::kPlan ? &ctx.plans.plans[program.guard - 1] : nullptr;
+  const ProgramStep* condition =
+      kGuard == Guard::kLookup ? &programs.steps[program.condition - 1] : nullptr;
   while (step_in_row(ctx, fastest)) {
     const int value = to_index_int(fastest.value);
     for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;
     bool planned = true;
-    if constexpr (Guarded) {
-      double condition;
-      planned = run_plan(ctx, ctx.plans, *guard, condition);
-      // Where the condition does not hold, the combination writes nothing
-      // and leaves the operators as they stood.
-      if (planned && to_index_int(condition) == 0) continue;
+    // Where the condition does not hold, the combination writes nothing
+    // and leaves the operators as they stood.
+    if constexpr (kGuard == Guard::kPlan) {
+      double holds;
+      planned = run_plan(ctx, ctx.plans, *guard, holds);
+      if (planned && to_index_int(holds) == 0) continue;
+    } else if constexpr (kGuard == Guard::kLookup) {
+      Found holds = find_in_grid(ctx.constants, condition->grid, values + condition->first_value);
+      planned = holds && holds.has_value;
+      if (planned && to_index_int(holds.value) == 0) continue;
     }
     if (!planned || (program.lookups > 0 && !look_up_steps(ctx, program, values, found))) {
       // A name without its entry, or a condition that its plan gives up,
@@ -682,10 +692,16 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   }
   // Records are only added: this one stays as it is.
   const BodyRecord recorded = state.bodies[number];
-  if (recorded.program > 0)
-    return ctx.programs.programs[static_cast<uint32_t>(recorded.program - 1)].guard > 0
-               ? run_program_row<true>(ctx, recorded, recorded.program, body, separator, written)
-               : run_program_row<false>(ctx, recorded, recorded.program, body, separator, written);
+  if (recorded.program > 0) {
+    const BodyProgram& program = ctx.programs.programs[static_cast<uint32_t>(recorded.program - 1)];
+    if (program.condition > 0)
+      return run_program_row<Guard::kLookup>(ctx, recorded, recorded.program, body, separator,
+                                             written);
+    if (program.guard > 0)
+      return run_program_row<Guard::kPlan>(ctx, recorded, recorded.program, body, separator,
+                                           written);
+    return run_program_row<Guard::kNone>(ctx, recorded, recorded.program, body, separator, written);
+  }
   while (step_in_row(ctx, state.current.back())) {
     bool body_written = false;
     size_t base = open_body(state);
