@@ -80,6 +80,47 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
   return strtod(std::string(number).c_str(), nullptr);
 }
 
+// A run of digits with at most one point, at the start of a text.
+struct DecimalRun {
+  size_t length = 0;  // its characters
+  size_t digits = 0;
+  uint64_t whole = 0;      // the digits as a whole number, while at most 15
+  size_t after_point = 0;  // digits after the point
+};
+
+DecimalRun read_decimal(std::string_view text) {
+  DecimalRun run;
+  bool point = false;
+  size_t i = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (is_digit(c)) {
+      if (++run.digits <= 15) run.whole = run.whole * 10 + static_cast<uint64_t>(c - '0');
+      if (point) ++run.after_point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  run.length = i;
+  return run;
+}
+
+// The value of a run that is a whole number, correctly rounded where one
+// exact division makes it: up to 15 digits with at most 22 after the point,
+// as data files mostly hold. The digits as a whole number and the power of
+// ten are both exact doubles, so their one division is correctly rounded.
+bool short_decimal_value(const DecimalRun& run, bool negative, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (run.digits == 0 || run.digits > 15 || run.after_point > 22) return false;
+  double v = static_cast<double>(run.whole) / kPowersOfTen[run.after_point];
+  value = negative ? -v : v;
+  return true;
+}
+
 // The number's value, correctly rounded: by one exact division for a short
 // decimal, else by the library.
 inline double convert(std::string_view number) {
@@ -89,52 +130,12 @@ inline double convert(std::string_view number) {
     negative = digits[0] == '-';
     digits.remove_prefix(1);
   }
-  // Up to 15 digits with at most 22 after the point, as data files mostly
-  // hold: the digits as a whole number and the power of ten are both exact
-  // doubles, so their one division is correctly rounded.
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  uint64_t whole = 0;
-  size_t count = 0;
-  size_t after_point = 0;
-  bool point = false;
-  size_t i = 0;
-  for (; i < digits.size() && count <= 15; ++i) {
-    char c = digits[i];
-    if (c >= '0' && c <= '9') {
-      whole = whole * 10 + static_cast<uint64_t>(c - '0');
-      ++count;
-      if (point) ++after_point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (i == digits.size() && count > 0 && count <= 15 && after_point <= 22) {
-    double value = static_cast<double>(whole) / kPowersOfTen[after_point];
-    return negative ? -value : value;
+  double value;
+  if (DecimalRun run = read_decimal(digits);
+      run.length == digits.size() && short_decimal_value(run, negative, value)) {
+    return value;
   }
   return convert_by_library(number, digits, negative);
-}
-
-// Length of the longest beginning of `text` made of digits with at most one
-// point; `digits` receives how many digits it holds.
-size_t decimal_prefix(std::string_view text, size_t& digits) {
-  size_t i = 0;
-  digits = 0;
-  bool point = false;
-  for (; i < text.size(); ++i) {
-    if (is_digit(text[i])) {
-      ++digits;
-    } else if (text[i] == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  return i;
 }
 
 // Below this magnitude v * 10^6 stays under 2^52, where every half is a
@@ -164,10 +165,12 @@ size_t format_fixed_exactly(double v, char* buffer) {
   if (std::signbit(v)) *out++ = '-';
   out = std::to_chars(out, out + 24, units / 1000000).ptr;
   *out++ = '.';
-  uint64_t micros = units % 1000000;
-  for (int k = 5; k >= 0; --k) {
-    out[k] = static_cast<char>('0' + micros % 10);
-    micros /= 10;
+  auto micros = static_cast<unsigned>(units % 1000000);
+  for (int k = 4; k >= 0; k -= 2) {
+    unsigned pair = micros % 100;
+    micros /= 100;
+    out[k] = kPairs[2 * pair];
+    out[k + 1] = kPairs[2 * pair + 1];
   }
   return static_cast<size_t>(out + 6 - buffer);
 }
@@ -202,16 +205,15 @@ size_t format_fixed(double v, char* buffer) {
 }
 
 bool parse_number_run(std::string_view run, double& value) {
-  size_t digits = 0;
-  size_t length = decimal_prefix(run, digits);
-  if (digits == 0) return false;
-  value = convert(run.substr(0, length));
+  DecimalRun decimal = read_decimal(run);
+  if (decimal.digits == 0) return false;
+  value = convert(run.substr(0, decimal.length));
   return true;
 }
 
 bool is_plain_number(std::string_view text) {
-  size_t digits = 0;
-  return decimal_prefix(text, digits) == text.size() && digits > 0;
+  DecimalRun decimal = read_decimal(text);
+  return decimal.length == text.size() && decimal.digits > 0;
 }
 
 namespace {
@@ -226,19 +228,25 @@ bool scan(std::string_view text, double& value, const char** end) {
   if (p != limit && (*p == '+' || *p == '-')) ++p;
   // "%lf" would read a hexadecimal number here; this reader does not.
   if (limit - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
-  size_t digits = 0;
-  p += decimal_prefix(std::string_view(p, static_cast<size_t>(limit - p)), digits);
-  if (digits == 0) return false;
+  DecimalRun run = read_decimal(std::string_view(p, static_cast<size_t>(limit - p)));
+  if (run.digits == 0) return false;
+  p += run.length;
   // An exponent counts only with digits; "1e" and "1e+" read as 1.
+  bool exponent = false;
   if (p != limit && (*p == 'e' || *p == 'E')) {
     const char* q = p + 1;
     if (q != limit && (*q == '+' || *q == '-')) ++q;
     if (q != limit && is_digit(*q)) {
       while (q != limit && is_digit(*q)) ++q;
       p = q;
+      exponent = true;
     }
   }
-  double v = convert(std::string_view(start, static_cast<size_t>(p - start)));
+  // The digits just read give the value of most numbers without a second
+  // reading.
+  double v;
+  if (exponent || !short_decimal_value(run, *start == '-', v))
+    v = convert(std::string_view(start, static_cast<size_t>(p - start)));
   if (std::isinf(v)) return false;
   value = v;
   if constexpr (kEnd) *end = p;
