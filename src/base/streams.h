@@ -62,7 +62,7 @@ class InputStream {
 
 // Copies n bytes; the short copies of names and numbers take a few moves
 // instead of a call.
-inline void copy_bytes(char* out, const char* in, size_t n) {
+[[gnu::always_inline]] inline void copy_bytes(char* out, const char* in, size_t n) {
   if (n > 16) {
     memcpy(out, in, n);
   } else if (n >= 8) {

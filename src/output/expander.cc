@@ -556,8 +556,11 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
 }
 
 // Sets the subscript values of a program that the row does not change, and
-// makes each name's prefix up to its first subscript that it does.
-void start_program_row(OutputState& ctx, const BodyProgram& program) {
+// makes each name's prefix up to its first subscript that it does. True
+// when the program is one variable whose last subscript alone the row
+// changes, as in nearly every row of a constraint: that subscript is the
+// fastest index's value itself.
+bool start_program_row(OutputState& ctx, const BodyProgram& program) {
   BodyPrograms& programs = ctx.programs;
   const IndexStack& current = ctx.expander.current;
   const auto fastest = static_cast<uint32_t>(current.size() - 1);
@@ -591,6 +594,11 @@ void start_program_row(OutputState& ctx, const BodyProgram& program) {
                                                     values + step.first_value, made, ctx.suffixes));
     programs.prefixes.resize(name.at + name.size);
   }
+  const ProgramStep& first = programs.steps[program.first_step];
+  const bool one_name = program.step_count == 1 && first.kind == ProgramStep::Kind::kVariable &&
+                        first.op_count == 0 && programs.names[0].made + 1 == first.count;
+  if (one_name) std::erase(programs.varying, first.first_value + first.count - 1);
+  return one_name;
 }
 
 // How a program's combinations are let through: all of them, by the plan of
@@ -603,13 +611,13 @@ enum class Guard : uint8_t { kNone, kPlan, kLookup };
 // for the next, those after its last item and the separator, are known:
 // they are given to the writer where the queue would give them, and queued
 // only where a combination goes the whole way and at the row's end.
-template <Guard kGuard>
+template <Guard kGuard, bool kOneName>
 bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number, const char* body,
                      char separator, bool& written) {
   ExpanderState& state = ctx.expander;
   BodyPrograms& programs = ctx.programs;
   const BodyProgram program = programs.programs[static_cast<uint32_t>(number - 1)];
-  start_program_row(ctx, program);
+  const std::string_view one_prefix(programs.prefixes.data(), programs.names[0].size);
   const ProgramStep* steps = programs.steps.data() + program.first_step;
   const ProgramStep& last = steps[program.step_count - 1];
   // The operators left for the next combination: those after the last item,
@@ -664,8 +672,10 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
       }
       continue;
     }
-    if (!release_queued(ctx) || (carried && !give(carry)) ||
-        !run_steps(ctx, program, values, found)) {
+    if (!release_queued(ctx) || (carried && !give(carry))) return false;
+    if constexpr (kOneName) {
+      if (!write_name(w, one_prefix, &value, 1)) return false;
+    } else if (!run_steps(ctx, program, values, found)) {
       return false;
     }
     carried = waits;
@@ -674,6 +684,15 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   }
   if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
   return true;
+}
+
+template <Guard kGuard>
+bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, char separator,
+                 bool& written, bool one_name) {
+  return one_name ? run_program_row<kGuard, true>(ctx, recorded, recorded.program, body, separator,
+                                                  written)
+                  : run_program_row<kGuard, false>(ctx, recorded, recorded.program, body, separator,
+                                                   written);
 }
 
 // The combinations after the current one in the fastest wheel's row, by the
@@ -694,13 +713,12 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   const BodyRecord recorded = state.bodies[number];
   if (recorded.program > 0) {
     const BodyProgram& program = ctx.programs.programs[static_cast<uint32_t>(recorded.program - 1)];
+    bool one_name = start_program_row(ctx, program);
     if (program.condition > 0)
-      return run_program_row<Guard::kLookup>(ctx, recorded, recorded.program, body, separator,
-                                             written);
+      return run_guarded<Guard::kLookup>(ctx, recorded, body, separator, written, one_name);
     if (program.guard > 0)
-      return run_program_row<Guard::kPlan>(ctx, recorded, recorded.program, body, separator,
-                                           written);
-    return run_program_row<Guard::kNone>(ctx, recorded, recorded.program, body, separator, written);
+      return run_guarded<Guard::kPlan>(ctx, recorded, body, separator, written, one_name);
+    return run_guarded<Guard::kNone>(ctx, recorded, body, separator, written, one_name);
   }
   while (step_in_row(ctx, state.current.back())) {
     bool body_written = false;

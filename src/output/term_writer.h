@@ -95,8 +95,9 @@ inline size_t put_operator_text(char* out, char op) {
 
 // The flat name of `base` with the subscripts `values` at `out` (room for
 // base.size() + count * kSuffixSize). Returns its size.
-inline size_t put_flat_name(char* out, std::string_view base, const int* values, size_t count,
-                            SuffixTable& suffixes) {
+[[gnu::always_inline]] inline size_t put_flat_name(char* out, std::string_view base,
+                                                   const int* values, size_t count,
+                                                   SuffixTable& suffixes) {
   copy_bytes(out, base.data(), base.size());
   size_t n = base.size();
   for (size_t i = 0; i < count; ++i) n += write_suffix(suffixes, out + n, values[i]);
@@ -127,8 +128,8 @@ inline size_t put_flat_name(char* out, std::string_view base, const int* values,
 
 // Writes what is held back, then the flat name of `base` with the
 // subscripts `values`, formatted straight into the output.
-[[nodiscard]] inline bool write_name(TermWriter& w, std::string_view base, const int* values,
-                                     size_t count) {
+[[nodiscard, gnu::always_inline]] inline bool write_name(TermWriter& w, std::string_view base,
+                                                         const int* values, size_t count) {
   // The name of nearly every term goes out in one piece with the operator
   // or the blank before it.
   size_t longest = kOperatorRoom + base.size() + count * kSuffixSize;
