@@ -84,6 +84,7 @@ void clear_body_programs(BodyPrograms& programs) {
   programs.found.clear();
   programs.prefixes.clear();
   programs.names.clear();
+  programs.row_lookups.clear();
 }
 
 int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const ExpanderState& state,

@@ -13,6 +13,7 @@
 #include "expr/expr_state.h"
 #include "output/expander_state.h"
 #include "output/name_cache.h"
+#include "tables/symbol_grid.h"
 
 namespace tarnflux {
 
@@ -54,6 +55,13 @@ struct RowName {
   uint32_t made;  // subscripts in the prefix
 };
 
+// A lookup in a row: by the span of its grid where the fastest index is its
+// last subscript and no other, else by all its subscripts.
+struct RowLookup {
+  GridSpan span;
+  bool spanned;
+};
+
 struct BodyProgram {
   uint32_t first_step;
   uint32_t step_count;
@@ -87,6 +95,9 @@ struct BodyPrograms {
   std::vector<double> found;
   std::string prefixes;
   std::vector<RowName> names;
+  // Each lookup's entries in the row where its last subscript alone
+  // changes; the condition's last.
+  std::vector<RowLookup> row_lookups;
 };
 
 // Forgets every program: the statement buffer holds a new statement.

@@ -497,18 +497,25 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
 // anything is written, and runs the plans of its parenthesised values: the
 // values go to `found`. False when a name has no entry or no value, or a
 // plan gives up, and the combination goes the whole way.
+[[gnu::always_inline]] inline Found find_in_row(const SymbolTable& table, const ProgramStep& step,
+                                                const RowLookup& row, const int* values, int v) {
+  return row.spanned ? find_in_span(table, step.grid, row.span, v)
+                     : find_in_grid(table, step.grid, values + step.first_value);
+}
+
 [[gnu::always_inline]] inline bool look_up_steps(OutputState& ctx, const BodyProgram& program,
-                                                 const int* values, double* found) {
+                                                 const int* values, int v, double* found) {
   const BodyPrograms& programs = ctx.programs;
   const uint32_t* lookups = programs.lookups.data() + program.first_lookup;
+  const RowLookup* rows = programs.row_lookups.data();
   for (uint32_t l = 0; l < program.lookups; ++l) {
     const ProgramStep& step = programs.steps[lookups[l]];
     if (step.kind == ProgramStep::Kind::kConstant) {
-      Found entry = find_in_grid(ctx.constants, step.grid, values + step.first_value);
+      Found entry = find_in_row(ctx.constants, step, rows[l], values, v);
       if (!entry || !entry.has_value) return false;
       *found++ = entry.value;
     } else if (step.kind == ProgramStep::Kind::kCheckedVariable) {
-      if (!find_in_grid(ctx.variables, step.grid, values + step.first_value)) return false;
+      if (!find_in_row(ctx.variables, step, rows[l], values, v)) return false;
     } else if (!run_plan(ctx, ctx.plans, ctx.plans.plans[step.place], *found++)) {
       return false;
     }
@@ -571,6 +578,11 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
     values[index.value] = to_index_int(current[index.entry].value);
     if (index.entry == fastest) programs.varying.push_back(index.value);
   }
+  // True when the row changes subscript `p` of `step`.
+  auto varies = [&](const ProgramStep& step, uint32_t p) {
+    return std::find(programs.varying.begin(), programs.varying.end(), step.first_value + p) !=
+           programs.varying.end();
+  };
   programs.found.resize(program.lookups);
   programs.prefixes.clear();
   programs.names.assign(program.step_count, RowName{});
@@ -581,11 +593,7 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
       continue;
     }
     uint32_t made = 0;
-    auto varies = [&](uint32_t p) {
-      return std::find(programs.varying.begin(), programs.varying.end(), step.first_value + p) !=
-             programs.varying.end();
-    };
-    while (made < step.count && !varies(made)) ++made;
+    while (made < step.count && !varies(step, made)) ++made;
     RowName& name = programs.names[s];
     name.at = static_cast<uint32_t>(programs.prefixes.size());
     name.made = made;
@@ -594,10 +602,36 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
                                                     values + step.first_value, made, ctx.suffixes));
     programs.prefixes.resize(name.at + name.size);
   }
+  // A lookup whose last subscript alone the row changes takes its grid's
+  // span once; a constant's value then needs no subscript values of its own.
+  programs.row_lookups.assign(program.lookups + 1, RowLookup{});
+  std::vector<uint32_t> unset;
+  auto span_lookup = [&](const ProgramStep& step, const SymbolTable& table, RowLookup& row) {
+    uint32_t p = 0;
+    while (p < step.count && !varies(step, p)) ++p;
+    if (p + 1 != step.count) return;
+    row.spanned = true;
+    row.span =
+        grid_span(table, table.grids[static_cast<size_t>(step.grid)], values + step.first_value);
+    if (step.kind == ProgramStep::Kind::kConstant) unset.push_back(step.first_value + p);
+  };
+  for (uint32_t l = 0; l < program.lookups; ++l) {
+    const ProgramStep& step = programs.steps[programs.lookups[program.first_lookup + l]];
+    if (step.kind == ProgramStep::Kind::kConstant)
+      span_lookup(step, ctx.constants, programs.row_lookups[l]);
+    else if (step.kind == ProgramStep::Kind::kCheckedVariable)
+      span_lookup(step, ctx.variables, programs.row_lookups[l]);
+  }
+  if (program.condition > 0)
+    span_lookup(programs.steps[program.condition - 1], ctx.constants,
+                programs.row_lookups[program.lookups]);
   const ProgramStep& first = programs.steps[program.first_step];
   const bool one_name = program.step_count == 1 && first.kind == ProgramStep::Kind::kVariable &&
                         first.op_count == 0 && programs.names[0].made + 1 == first.count;
-  if (one_name) std::erase(programs.varying, first.first_value + first.count - 1);
+  if (one_name) unset.push_back(first.first_value + first.count - 1);
+  std::erase_if(programs.varying, [&](uint32_t at) {
+    return std::find(unset.begin(), unset.end(), at) != unset.end();
+  });
   return one_name;
 }
 
@@ -654,11 +688,12 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
       planned = run_plan(ctx, ctx.plans, *guard, holds);
       if (planned && to_index_int(holds) == 0) continue;
     } else if constexpr (kGuard == Guard::kLookup) {
-      Found holds = find_in_grid(ctx.constants, condition->grid, values + condition->first_value);
+      Found holds = find_in_row(ctx.constants, *condition, programs.row_lookups[program.lookups],
+                                values, value);
       planned = holds && holds.has_value;
       if (planned && to_index_int(holds.value) == 0) continue;
     }
-    if (!planned || (program.lookups > 0 && !look_up_steps(ctx, program, values, found))) {
+    if (!planned || (program.lookups > 0 && !look_up_steps(ctx, program, values, value, found))) {
       // A name without its entry, or a condition that its plan gives up,
       // goes the whole way, which says why.
       if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());

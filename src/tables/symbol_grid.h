@@ -3,6 +3,7 @@
 // a name's subscripts back.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -105,35 +106,50 @@ inline const GridRow* find_row(const SymbolTable& table, const SymbolGrid& grid,
   return search_row(table, grid, number);
 }
 
-// The place in a ragged grid of the entry with the subscripts `values`;
-// apart from the plain grids' way, which every term takes.
-[[gnu::noinline]] inline bool ragged_position(const SymbolTable& table, const SymbolGrid& grid,
-                                              const int* values, size_t& offset) {
-  uint32_t fixed = grid.dims - 1;
-  size_t number;
-  if (!combination_number(&table.ranges[grid.first_range], fixed, values, number)) return false;
+// The entries of a grid that differ in their last subscript alone: the one
+// whose last subscript is v, for low <= v <= high, is at place
+// first + (v - low), if that is before `end`, the entries so far. Empty
+// (high < low) where the other subscripts name no row of the grid.
+struct GridSpan {
+  size_t first = 0;
+  int64_t low = 1;
+  int64_t high = 0;
+  size_t end = 0;
+};
+
+// The span of a ragged grid's row; apart from the plain grids' way, which
+// every term takes.
+[[gnu::noinline]] inline GridSpan ragged_span(const SymbolTable& table, const SymbolGrid& grid,
+                                              size_t number) {
   const GridRow* row = find_row(table, grid, number);
-  if (row == nullptr) return false;
-  auto off = static_cast<uint64_t>(int64_t{values[fixed]} - row->low);
-  // A kept row is never empty.
-  if (off >= range_size(GridRange{row->low, row->high}) || row->start + off >= grid.count)
-    return false;
-  offset = row->start + off;
-  return true;
+  if (row == nullptr) return GridSpan{};
+  return GridSpan{row->start, row->low, row->high, grid.count};
+}
+
+// The span of the entries whose subscripts but the last are `values`.
+inline GridSpan grid_span(const SymbolTable& table, const SymbolGrid& grid, const int* values) {
+  assert(grid.dims > 0);
+  const uint32_t last = grid.dims - 1;
+  const GridRange* range = &table.ranges[grid.first_range];
+  size_t number;
+  if (!combination_number(range, last, values, number)) return GridSpan{};
+  if (grid.ragged) return ragged_span(table, grid, number);
+  return GridSpan{number * range_size(range[last]), range[last].low, range[last].high, grid.count};
+}
+
+// The place in `span` of the entry whose last subscript is `v`; false when
+// it has none.
+inline bool span_position(const GridSpan& span, int v, size_t& offset) {
+  if (v < span.low || v > span.high) return false;
+  offset = span.first + static_cast<size_t>(v - span.low);
+  return offset < span.end;
 }
 
 // The place in `grid` of the entry with the subscripts `values`; false when
 // they lie outside its ranges or past its entries so far.
 inline bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
                           size_t& offset) {
-  if (grid.ragged) return ragged_position(table, grid, values, offset);
-  size_t at;
-  if (!combination_number(&table.ranges[grid.first_range], grid.dims, values, at) ||
-      at >= grid.count) {
-    return false;
-  }
-  offset = at;
-  return true;
+  return span_position(grid_span(table, grid, values), values[grid.dims - 1], offset);
 }
 
 // What a lookup finds at place `offset` of grid `g`.
@@ -149,6 +165,15 @@ inline Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset) {
 inline Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
   size_t offset;
   if (!grid_position(table, table.grids[static_cast<size_t>(grid)], values, offset)) return Found{};
+  return grid_entry(table, static_cast<uint32_t>(grid), offset);
+}
+
+// find_in_grid for the entry of `span` of `grid` whose last subscript is `v`:
+// the lookups of a row, where the last subscript alone changes, take the
+// span once.
+inline Found find_in_span(const SymbolTable& table, int grid, const GridSpan& span, int v) {
+  size_t offset;
+  if (!span_position(span, v, offset)) return Found{};
   return grid_entry(table, static_cast<uint32_t>(grid), offset);
 }
 
