@@ -201,6 +201,30 @@ TEST(HostileInput, ABudgetOfTextLetsALongInputSpendItOnOneDeepConstruct) {
   }
 }
 
+// Rows of a Sum replayed from its record spend the budget a combination at
+// a time, as the plain mode does, also where a term goes the whole way (c
+// and x hold no entry for j = 5, 6 and 8 in their second column) and in a
+// row that would not end: under every budget both modes stop at the same
+// combination, and the endless row writes as many terms as the budget
+// leaves it.
+TEST(HostileInput, ARowReplayedFromItsRecordStopsWhereThePlainModeStops) {
+  const std::string model =
+      "index: j = 1:8\n"
+      "const: len[j] = {2, 2, 2, 2, 1, 1, 2, 1}\n"
+      "const: c[j, 1:len[j]] = {10 * j}\n"
+      "var: x[j, 1:len[j]]\n"
+      "var: w[1:3]\n"
+      "max: Sum([i = 1:3]; Sum([j]; c[j, 2] x[j, 2] - w[i])) + Sum([k = 1:2000000000]; - w[2]);\n";
+  for (int64_t steps = 0; steps < 70; ++steps) {
+    SCOPED_TRACE(steps);
+    run_with_budget(steps, 0, model);
+    run_with_budget(steps, 8, model);
+  }
+  Outcome o = run_with_budget(1000, 0, model);
+  EXPECT_EQ(count_of(o.out, '-'), 961u);
+  EXPECT_EQ(o.status, 0);
+}
+
 namespace {
 
 // What a model gives never depends on the hash of the tables: under keys
