@@ -53,6 +53,11 @@ struct RowName {
   uint32_t at;
   uint32_t size;
   uint32_t made;  // subscripts in the prefix
+  // The row changes the subscript after the prefix alone: the suffixes of
+  // those after it follow it, made once too.
+  bool single;
+  uint32_t tail_at;
+  uint32_t tail_size;
 };
 
 // A lookup in a row: by the span of its grid where the fastest index is its

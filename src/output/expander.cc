@@ -564,9 +564,9 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
 
 // Sets the subscript values of a program that the row does not change, and
 // makes each name's prefix up to its first subscript that it does. True
-// when the program is one variable whose last subscript alone the row
-// changes, as in nearly every row of a constraint: that subscript is the
-// fastest index's value itself.
+// when the program is one variable of which the row changes one subscript
+// alone, as in nearly every row of a constraint: that subscript is the
+// fastest index's value itself, between the prefix and the tail.
 bool start_program_row(OutputState& ctx, const BodyProgram& program) {
   BodyPrograms& programs = ctx.programs;
   const IndexStack& current = ctx.expander.current;
@@ -601,6 +601,16 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
     name.size = static_cast<uint32_t>(put_flat_name(programs.prefixes.data() + name.at, step.base,
                                                     values + step.first_value, made, ctx.suffixes));
     programs.prefixes.resize(name.at + name.size);
+    uint32_t after = made + 1;
+    while (after < step.count && !varies(step, after)) ++after;
+    name.single = made < step.count && after == step.count;
+    if (!name.single) continue;
+    name.tail_at = static_cast<uint32_t>(programs.prefixes.size());
+    programs.prefixes.resize(name.tail_at + (step.count - made - 1) * kSuffixSize);
+    name.tail_size = static_cast<uint32_t>(put_flat_name(programs.prefixes.data() + name.tail_at,
+                                                         {}, values + step.first_value + made + 1,
+                                                         step.count - made - 1, ctx.suffixes));
+    programs.prefixes.resize(name.tail_at + name.tail_size);
   }
   // A lookup whose last subscript alone the row changes takes its grid's
   // span once; a constant's value then needs no subscript values of its own.
@@ -626,9 +636,13 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
     span_lookup(programs.steps[program.condition - 1], ctx.constants,
                 programs.row_lookups[program.lookups]);
   const ProgramStep& first = programs.steps[program.first_step];
-  const bool one_name = program.step_count == 1 && first.kind == ProgramStep::Kind::kVariable &&
-                        first.op_count == 0 && programs.names[0].made + 1 == first.count;
-  if (one_name) unset.push_back(first.first_value + first.count - 1);
+  const bool one_name = program.step_count == 1 &&
+                        (first.kind == ProgramStep::Kind::kVariable ||
+                         first.kind == ProgramStep::Kind::kCheckedVariable) &&
+                        first.op_count == 0 && programs.names[0].single;
+  // A variable that is checked by all its subscripts needs them all.
+  if (one_name && (first.kind == ProgramStep::Kind::kVariable || programs.row_lookups[0].spanned))
+    unset.push_back(first.first_value + programs.names[0].made);
   std::erase_if(programs.varying, [&](uint32_t at) {
     return std::find(unset.begin(), unset.end(), at) != unset.end();
   });
@@ -651,7 +665,9 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   ExpanderState& state = ctx.expander;
   BodyPrograms& programs = ctx.programs;
   const BodyProgram program = programs.programs[static_cast<uint32_t>(number - 1)];
-  const std::string_view one_prefix(programs.prefixes.data(), programs.names[0].size);
+  const RowName& one = programs.names[0];
+  const std::string_view one_prefix(programs.prefixes.data() + one.at, one.size);
+  const std::string_view one_tail(programs.prefixes.data() + one.tail_at, one.tail_size);
   const ProgramStep* steps = programs.steps.data() + program.first_step;
   const ProgramStep& last = steps[program.step_count - 1];
   // The operators left for the next combination: those after the last item,
@@ -709,7 +725,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
     }
     if (!release_queued(ctx) || (carried && !give(carry))) return false;
     if constexpr (kOneName) {
-      if (!write_name(w, one_prefix, &value, 1)) return false;
+      if (!write_name(w, one_prefix, &value, 1, one_tail)) return false;
     } else if (!run_steps(ctx, program, values, found)) {
       return false;
     }

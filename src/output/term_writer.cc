@@ -136,10 +136,12 @@ bool write_text(TermWriter& w, std::string_view text) {
   return true;
 }
 
-bool write_long_name(TermWriter& w, std::string_view base, const int* values, size_t count) {
+bool write_long_name(TermWriter& w, std::string_view base, const int* values, size_t count,
+                     std::string_view tail) {
   std::string name(base);
   char suffix[kSuffixSize];
   for (size_t i = 0; i < count; ++i) name.append(suffix, format_index_suffix(suffix, values[i]));
+  name.append(tail);
   return write_text(w, name);
 }
 

@@ -124,16 +124,19 @@ inline size_t put_operator_text(char* out, char op) {
 
 // A name too long to be formatted in place: built first, then written.
 [[nodiscard, gnu::noinline]] bool write_long_name(TermWriter& w, std::string_view base,
-                                                  const int* values, size_t count);
+                                                  const int* values, size_t count,
+                                                  std::string_view tail);
 
 // Writes what is held back, then the flat name of `base` with the
-// subscripts `values`, formatted straight into the output.
+// subscripts `values`, formatted straight into the output, and `tail`, the
+// suffixes of its later subscripts where they were made before.
 [[nodiscard, gnu::always_inline]] inline bool write_name(TermWriter& w, std::string_view base,
-                                                         const int* values, size_t count) {
+                                                         const int* values, size_t count,
+                                                         std::string_view tail = {}) {
   // The name of nearly every term goes out in one piece with the operator
   // or the blank before it.
-  size_t longest = kOperatorRoom + base.size() + count * kSuffixSize;
-  if (longest > OutputSink::kRoom) return write_long_name(w, base, values, count);
+  size_t longest = kOperatorRoom + base.size() + count * kSuffixSize + tail.size();
+  if (longest > OutputSink::kRoom) return write_long_name(w, base, values, count, tail);
   if (!settle_number(w)) return false;
   char* out = w.out->room(longest);
   size_t n = 0;
@@ -143,7 +146,9 @@ inline size_t put_operator_text(char* out, char op) {
   } else if (needs_blank(w, base.empty() ? '_' : base[0])) {
     out[n++] = ' ';
   }
-  w.out->commit(n + put_flat_name(out + n, base, values, count, w.session->suffixes));
+  n += put_flat_name(out + n, base, values, count, w.session->suffixes);
+  copy_bytes(out + n, tail.data(), tail.size());
+  w.out->commit(n + tail.size());
   w.after_number = false;
   return true;
 }
