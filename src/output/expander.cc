@@ -615,7 +615,6 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
   // A lookup whose last subscript alone the row changes takes its grid's
   // span once; a constant's value then needs no subscript values of its own.
   programs.row_lookups.assign(program.lookups + 1, RowLookup{});
-  std::vector<uint32_t> unset;
   auto span_lookup = [&](const ProgramStep& step, const SymbolTable& table, RowLookup& row) {
     uint32_t p = 0;
     while (p < step.count && !varies(step, p)) ++p;
@@ -623,7 +622,8 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
     row.spanned = true;
     row.span =
         grid_span(table, table.grids[static_cast<size_t>(step.grid)], values + step.first_value);
-    if (step.kind == ProgramStep::Kind::kConstant) unset.push_back(step.first_value + p);
+    if (step.kind == ProgramStep::Kind::kConstant)
+      std::erase(programs.varying, step.first_value + p);
   };
   for (uint32_t l = 0; l < program.lookups; ++l) {
     const ProgramStep& step = programs.steps[programs.lookups[program.first_lookup + l]];
@@ -642,10 +642,7 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
                         first.op_count == 0 && programs.names[0].single;
   // A variable that is checked by all its subscripts needs them all.
   if (one_name && (first.kind == ProgramStep::Kind::kVariable || programs.row_lookups[0].spanned))
-    unset.push_back(first.first_value + programs.names[0].made);
-  std::erase_if(programs.varying, [&](uint32_t at) {
-    return std::find(unset.begin(), unset.end(), at) != unset.end();
-  });
+    std::erase(programs.varying, first.first_value + programs.names[0].made);
   return one_name;
 }
 
@@ -653,12 +650,13 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
 // a condition, or by the value of the one constant that the condition is.
 enum class Guard : uint8_t { kNone, kPlan, kLookup };
 
-// The rest of the fastest wheel's row by the body's program + 1, `number`,
-// guarded by its condition as `kGuard` says. Every combination that the condition
-// lets through writes (each has a name), so the operators that one leaves
-// for the next, those after its last item and the separator, are known:
-// they are given to the writer where the queue would give them, and queued
-// only where a combination goes the whole way and at the row's end.
+// The fastest wheel's row from the current combination on, by the body's
+// program + 1, `number`, guarded by its condition as `kGuard` says. Every
+// combination that the condition lets through writes (each has a name), so
+// the operators that one leaves for the next, those after its last item and
+// the separator, are known: they are given to the writer where the queue
+// would give them, and queued only where a combination goes the whole way
+// and at the row's end.
 template <Guard kGuard, bool kOneName>
 bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number, const char* body,
                      char separator, bool& written) {
@@ -693,7 +691,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   const Plan* guard = kGuard == Guard::kPlan ? &ctx.plans.plans[program.guard - 1] : nullptr;
   const ProgramStep* condition =
       kGuard == Guard::kLookup ? &programs.steps[program.condition - 1] : nullptr;
-  while (step_in_row(ctx, fastest)) {
+  for (bool more = true; more; more = step_in_row(ctx, fastest)) {
     const int value = to_index_int(fastest.value);
     for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;
     bool planned = true;
@@ -746,7 +744,7 @@ bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, 
                                                    written);
 }
 
-// The combinations after the current one in the fastest wheel's row, by the
+// The current combination and the rest of the fastest wheel's row, by the
 // body's record, `record` + 1: one loop, with the record at hand, and no
 // turn through the slower wheels; by the body's program where it has one.
 [[gnu::noinline]] bool replay_row(OutputState& ctx, int32_t record, const char* body,
@@ -771,7 +769,7 @@ bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, 
       return run_guarded<Guard::kPlan>(ctx, recorded, body, separator, written, one_name);
     return run_guarded<Guard::kNone>(ctx, recorded, body, separator, written, one_name);
   }
-  while (step_in_row(ctx, state.current.back())) {
+  for (bool more = true; more; more = step_in_row(ctx, state.current.back())) {
     bool body_written = false;
     size_t base = open_body(state);
     bool ok = replay_items(ctx, recorded, body, body_written);
@@ -848,16 +846,17 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
     int32_t record = 0;
     Step step;
     do {
-      if (open) {
+      if (record > 0) {
+        // Once the body has its record, the row goes by it from here on.
+        if (open && !replay_row(ctx, record, body, separator, written)) return false;
+      } else if (open) {
         bool body_written = false;
-        if (!expand_body(ctx, body, body_written, record) ||
+        if (!expand_body(ctx, body, body_written) ||
             !end_combination(ctx, body_written, separator, written)) {
           return false;
         }
-        // Once the body has its record, the rest of the row goes by it.
-        if (record > 0 && !replay_row(ctx, record, body, separator, written)) return false;
         // The second expansion settles whether the body has a record.
-        if (record == 0) record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
+        record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
       }
       step = next_indexes(ctx, ctx.constants, current, n);
       if (step == Step::kCombination && !nonempty && (ctx.plain || restarted(current)))
