@@ -646,18 +646,14 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
   return one_name;
 }
 
-// How a program's combinations are let through: all of them, by the plan of
-// a condition, or by the value of the one constant that the condition is.
-enum class Guard : uint8_t { kNone, kPlan, kLookup };
-
 // The fastest wheel's row from the current combination on, by the body's
-// program + 1, `number`, guarded by its condition as `kGuard` says. Every
+// program + 1, `number`, `kGuarded` when it has a condition. Every
 // combination that the condition lets through writes (each has a name), so
 // the operators that one leaves for the next, those after its last item and
 // the separator, are known: they are given to the writer where the queue
 // would give them, and queued only where a combination goes the whole way
 // and at the row's end.
-template <Guard kGuard, bool kOneName>
+template <bool kGuarded, bool kOneName>
 bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number, const char* body,
                      char separator, bool& written) {
   ExpanderState& state = ctx.expander;
@@ -688,24 +684,28 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
     }
     return true;
   };
-  const Plan* guard = kGuard == Guard::kPlan ? &ctx.plans.plans[program.guard - 1] : nullptr;
+  // The condition is looked up where it is one constant of a grid, else
+  // its plan says.
+  const Plan* guard = kGuarded ? &ctx.plans.plans[program.guard - 1] : nullptr;
   const ProgramStep* condition =
-      kGuard == Guard::kLookup ? &programs.steps[program.condition - 1] : nullptr;
+      kGuarded && program.condition > 0 ? &programs.steps[program.condition - 1] : nullptr;
   for (bool more = true; more; more = step_in_row(ctx, fastest)) {
     const int value = to_index_int(fastest.value);
     for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;
     bool planned = true;
     // Where the condition does not hold, the combination writes nothing
     // and leaves the operators as they stood.
-    if constexpr (kGuard == Guard::kPlan) {
+    if constexpr (kGuarded) {
       double holds;
-      planned = run_plan(ctx, ctx.plans, *guard, holds);
+      if (condition != nullptr) {
+        Found entry = find_in_row(ctx.constants, *condition, programs.row_lookups[program.lookups],
+                                  values, value);
+        planned = entry && entry.has_value;
+        holds = entry.value;
+      } else {
+        planned = run_plan(ctx, ctx.plans, *guard, holds);
+      }
       if (planned && to_index_int(holds) == 0) continue;
-    } else if constexpr (kGuard == Guard::kLookup) {
-      Found holds = find_in_row(ctx.constants, *condition, programs.row_lookups[program.lookups],
-                                values, value);
-      planned = holds && holds.has_value;
-      if (planned && to_index_int(holds.value) == 0) continue;
     }
     if (!planned || (program.lookups > 0 && !look_up_steps(ctx, program, values, value, found))) {
       // A name without its entry, or a condition that its plan gives up,
@@ -735,13 +735,13 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   return true;
 }
 
-template <Guard kGuard>
+template <bool kGuarded>
 bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, char separator,
                  bool& written, bool one_name) {
-  return one_name ? run_program_row<kGuard, true>(ctx, recorded, recorded.program, body, separator,
-                                                  written)
-                  : run_program_row<kGuard, false>(ctx, recorded, recorded.program, body, separator,
-                                                   written);
+  return one_name ? run_program_row<kGuarded, true>(ctx, recorded, recorded.program, body,
+                                                    separator, written)
+                  : run_program_row<kGuarded, false>(ctx, recorded, recorded.program, body,
+                                                     separator, written);
 }
 
 // The current combination and the rest of the fastest wheel's row, by the
@@ -763,11 +763,9 @@ bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, 
   if (recorded.program > 0) {
     const BodyProgram& program = ctx.programs.programs[static_cast<uint32_t>(recorded.program - 1)];
     bool one_name = start_program_row(ctx, program);
-    if (program.condition > 0)
-      return run_guarded<Guard::kLookup>(ctx, recorded, body, separator, written, one_name);
-    if (program.guard > 0)
-      return run_guarded<Guard::kPlan>(ctx, recorded, body, separator, written, one_name);
-    return run_guarded<Guard::kNone>(ctx, recorded, body, separator, written, one_name);
+    return program.guard > 0
+               ? run_guarded<true>(ctx, recorded, body, separator, written, one_name)
+               : run_guarded<false>(ctx, recorded, body, separator, written, one_name);
   }
   for (bool more = true; more; more = step_in_row(ctx, state.current.back())) {
     bool body_written = false;
