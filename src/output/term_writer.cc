@@ -57,12 +57,19 @@ bool write_number(TermWriter& w) {
     w.pending_op = '+';
     v = -v;
   }
-  flush_operator(w);
   if (w.literal) {
+    flush_operator(w);
     w.out->write(w.literal_text);
   } else {
-    static_assert(kFixedBufferSize <= OutputSink::kRoom);
-    w.out->commit(format_fixed(v, w.out->room(kFixedBufferSize)));
+    // The operator and the number go out in one piece.
+    static_assert(kOperatorRoom + kFixedBufferSize <= OutputSink::kRoom);
+    char* out = w.out->room(kOperatorRoom + kFixedBufferSize);
+    size_t n = 0;
+    if (w.pending_op != 0) {
+      n = put_operator_text(out, w.pending_op);
+      w.pending_op = 0;
+    }
+    w.out->commit(n + format_fixed(v, out + n));
   }
   w.has_number = 0;
   w.literal = false;
