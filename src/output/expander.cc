@@ -493,6 +493,18 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   return true;
 }
 
+// One combination of a row by the body's record, and the separator after it
+// if it wrote something.
+[[gnu::always_inline]] inline bool replay_combination(OutputState& ctx, const BodyRecord recorded,
+                                                      const char* body, char separator,
+                                                      bool& written) {
+  bool body_written = false;
+  size_t base = open_body(ctx.expander);
+  bool ok = replay_items(ctx, recorded, body, body_written);
+  return close_body(ctx, base, ok, body_written) &&
+         end_combination(ctx, body_written, separator, written);
+}
+
 // Looks up the names of a program's steps that need their entry before
 // anything is written, and runs the plans of its parenthesised values: the
 // values go to `found`. False when a name has no entry or no value, or a
@@ -712,13 +724,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
       // goes the whole way, which says why.
       if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
       carried = false;
-      bool body_written = false;
-      size_t base = open_body(state);
-      bool ok = replay_items(ctx, recorded, body, body_written);
-      if (!close_body(ctx, base, ok, body_written) ||
-          !end_combination(ctx, body_written, separator, written)) {
-        return false;
-      }
+      if (!replay_combination(ctx, recorded, body, separator, written)) return false;
       continue;
     }
     if (!release_queued(ctx) || (carried && !give(carry))) return false;
@@ -768,13 +774,7 @@ bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, 
                : run_guarded<false>(ctx, recorded, body, separator, written, one_name);
   }
   for (bool more = true; more; more = step_in_row(ctx, state.current.back())) {
-    bool body_written = false;
-    size_t base = open_body(state);
-    bool ok = replay_items(ctx, recorded, body, body_written);
-    if (!close_body(ctx, base, ok, body_written) ||
-        !end_combination(ctx, body_written, separator, written)) {
-      return false;
-    }
+    if (!replay_combination(ctx, recorded, body, separator, written)) return false;
   }
   return true;
 }
