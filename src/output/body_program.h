@@ -94,8 +94,9 @@ struct BodyPrograms {
   // The subscript values of every step: numbers in place, indexes set for
   // each combination.
   std::vector<int> values;
-  // Scratch of a row: the values of the fastest index, the constants'
-  // values, and each step's name as far as the row does not change it.
+  // Scratch of a row: the values set to the fastest index's at each
+  // combination, the values that the lookups found, and each step's name as
+  // far as the row does not change it.
   std::vector<uint32_t> varying;
   std::vector<double> found;
   std::string prefixes;
@@ -109,9 +110,10 @@ struct BodyPrograms {
 void clear_body_programs(BodyPrograms& programs);
 
 // The program + 1 of the body with record `record` (a number, not + 1); -1
-// when some item must be read the whole way each time, 0 when an `If` of
-// the body has not learnt enough yet. `checked` when an undeclared variable
-// is reported.
+// when some item must be read the whole way each time; 0 while a
+// parenthesised value or the `If` of the body has not learnt its plan (or
+// the `If` its body's record) yet, to be compiled at a later row. `checked`
+// when an undeclared variable is reported.
 int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const ExpanderState& state,
                      const NameCache& cache, uint32_t record, bool checked);
 
