@@ -207,7 +207,7 @@ size_t format_fixed(double v, char* buffer) {
 bool parse_number_run(std::string_view run, double& value) {
   DecimalRun decimal = read_decimal(run);
   if (decimal.digits == 0) return false;
-  value = convert(run.substr(0, decimal.length));
+  if (!short_decimal_value(decimal, false, value)) value = convert(run.substr(0, decimal.length));
   return true;
 }
 

@@ -60,7 +60,7 @@ struct SuffixTable {
 
 // Writes the suffix of `value` at `out` (room for kSuffixSize characters);
 // returns its size.
-inline size_t write_suffix(SuffixTable& table, char* out, int value) {
+[[gnu::always_inline]] inline size_t write_suffix(SuffixTable& table, char* out, int value) {
   if (static_cast<size_t>(static_cast<unsigned>(value)) < table.texts.size()) {
     const SuffixTable::Text& made = table.texts[static_cast<unsigned>(value)];
     if (made.size != 0) {

@@ -4,6 +4,9 @@ namespace tarnflux {
 
 namespace {
 
+// Items of the longest body compiled: some 200 KB of steps.
+constexpr uint32_t kLongestProgram = 4096;
+
 // How a direct site's name is written in every combination, as the site
 // decided once; false when it must go the whole way each time.
 bool direct_step(const NameSite& site, const NameCache& cache, bool checked, ProgramStep& step) {
@@ -81,6 +84,7 @@ void clear_body_programs(BodyPrograms& programs) {
   programs.lookups.clear();
   programs.values.clear();
   programs.varying.clear();
+  programs.changes.clear();
   programs.found.clear();
   programs.prefixes.clear();
   programs.names.clear();
@@ -91,6 +95,9 @@ int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const Expande
                      const NameCache& cache, uint32_t record, bool checked) {
   const ModelTables& tables = ctx;
   const BodyRecord* recorded = &state.bodies[record];
+  // A long body keeps to its record: a combination would walk its steps
+  // twice, lookups first, and they would no longer stay in the cache.
+  if (recorded->item_count > kLongestProgram) return -1;
   BodyProgram program{};
   program.first_op = static_cast<uint32_t>(programs.ops.size());
   program.first_index = static_cast<uint32_t>(programs.indexes.size());
@@ -180,6 +187,8 @@ int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const Expande
   }
   program.trailing_ops = ops_before;
   program.index_count = static_cast<uint32_t>(programs.indexes.size()) - program.first_index;
+  program.first_value = first_value;
+  program.value_count = static_cast<uint32_t>(programs.values.size()) - first_value;
   program.lookups = static_cast<uint32_t>(programs.lookups.size()) - program.first_lookup;
   programs.programs.push_back(program);
   return static_cast<int32_t>(programs.programs.size());

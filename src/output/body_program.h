@@ -46,6 +46,13 @@ struct ProgramIndex {
   uint32_t entry;  // the index's place on the expander's list
 };
 
+// What a row does to a subscript value of its program.
+enum RowChange : uint8_t {
+  kKept,      // the row keeps it
+  kSet,       // set to the fastest index's value at each combination
+  kUnneeded,  // the fastest index's, but what reads it takes that value itself
+};
+
 // A variable's name in a row: its stem and the suffixes of the subscripts
 // before the first one that the row changes, made once, among a row's
 // prefixes.
@@ -74,6 +81,8 @@ struct BodyProgram {
   uint32_t trailing_ops;  // the operators after the last item, left queued
   uint32_t first_index;
   uint32_t index_count;
+  uint32_t first_value;  // its steps' subscript values, the condition's first
+  uint32_t value_count;
   // The steps that look up a name or run a plan before anything is written.
   uint32_t first_lookup;
   uint32_t lookups;
@@ -98,6 +107,7 @@ struct BodyPrograms {
   // combination, the values that the lookups found, and each step's name as
   // far as the row does not change it.
   std::vector<uint32_t> varying;
+  std::vector<uint8_t> changes;  // of each value of the program: a RowChange
   std::vector<double> found;
   std::string prefixes;
   std::vector<RowName> names;

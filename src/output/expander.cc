@@ -584,16 +584,17 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
   const IndexStack& current = ctx.expander.current;
   const auto fastest = static_cast<uint32_t>(current.size() - 1);
   int* values = programs.values.data();
-  programs.varying.clear();
+  // What the row does to each value, by its place among the program's.
+  programs.changes.assign(program.value_count, kKept);
+  uint8_t* changes = programs.changes.data() - program.first_value;
   for (uint32_t x = 0; x < program.index_count; ++x) {
     const ProgramIndex index = programs.indexes[program.first_index + x];
     values[index.value] = to_index_int(current[index.entry].value);
-    if (index.entry == fastest) programs.varying.push_back(index.value);
+    if (index.entry == fastest) changes[index.value] = kSet;
   }
   // True when the row changes subscript `p` of `step`.
   auto varies = [&](const ProgramStep& step, uint32_t p) {
-    return std::find(programs.varying.begin(), programs.varying.end(), step.first_value + p) !=
-           programs.varying.end();
+    return changes[step.first_value + p] != kKept;
   };
   programs.found.resize(program.lookups);
   programs.prefixes.clear();
@@ -634,8 +635,7 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
     row.spanned = true;
     row.span =
         grid_span(table, table.grids[static_cast<size_t>(step.grid)], values + step.first_value);
-    if (step.kind == ProgramStep::Kind::kConstant)
-      std::erase(programs.varying, step.first_value + p);
+    if (step.kind == ProgramStep::Kind::kConstant) changes[step.first_value + p] = kUnneeded;
   };
   for (uint32_t l = 0; l < program.lookups; ++l) {
     const ProgramStep& step = programs.steps[programs.lookups[program.first_lookup + l]];
@@ -654,7 +654,11 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
                         first.op_count == 0 && programs.names[0].single;
   // A variable that is checked by all its subscripts needs them all.
   if (one_name && (first.kind == ProgramStep::Kind::kVariable || programs.row_lookups[0].spanned))
-    std::erase(programs.varying, first.first_value + programs.names[0].made);
+    changes[first.first_value + programs.names[0].made] = kUnneeded;
+  programs.varying.clear();
+  for (uint32_t at = program.first_value; at < program.first_value + program.value_count; ++at) {
+    if (changes[at] == kSet) programs.varying.push_back(at);
+  }
   return one_name;
 }
 
@@ -750,6 +754,17 @@ bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, 
                                                      separator, written);
 }
 
+// The current combination and the rest of the row of a body without a
+// program, by its record.
+[[gnu::noinline]] bool replay_record_row(OutputState& ctx, const BodyRecord recorded,
+                                         const char* body, char separator, bool& written) {
+  IndexVar& fastest = ctx.expander.current.back();
+  for (bool more = true; more; more = step_in_row(ctx, fastest)) {
+    if (!replay_combination(ctx, recorded, body, separator, written)) return false;
+  }
+  return true;
+}
+
 // The current combination and the rest of the fastest wheel's row, by the
 // body's record, `record` + 1: one loop, with the record at hand, and no
 // turn through the slower wheels; by the body's program where it has one.
@@ -773,10 +788,7 @@ bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, 
                ? run_guarded<true>(ctx, recorded, body, separator, written, one_name)
                : run_guarded<false>(ctx, recorded, body, separator, written, one_name);
   }
-  for (bool more = true; more; more = step_in_row(ctx, state.current.back())) {
-    if (!replay_combination(ctx, recorded, body, separator, written)) return false;
-  }
-  return true;
+  return replay_record_row(ctx, recorded, body, separator, written);
 }
 
 // True for the keywords of the constructs whose bodies are read once per

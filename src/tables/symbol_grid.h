@@ -147,8 +147,8 @@ inline bool span_position(const GridSpan& span, int v, size_t& offset) {
 
 // The place in `grid` of the entry with the subscripts `values`; false when
 // they lie outside its ranges or past its entries so far.
-inline bool grid_position(const SymbolTable& table, const SymbolGrid& grid, const int* values,
-                          size_t& offset) {
+[[gnu::always_inline]] inline bool grid_position(const SymbolTable& table, const SymbolGrid& grid,
+                                                 const int* values, size_t& offset) {
   return span_position(grid_span(table, grid, values), values[grid.dims - 1], offset);
 }
 
@@ -162,7 +162,8 @@ inline Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset) {
 
 // The entry of the names `stem_v0_v1...` in a grid that sole_grid gave;
 // inline, as a lookup of nearly every term comes here.
-inline Found find_in_grid(const SymbolTable& table, int grid, const int* values) {
+[[gnu::always_inline]] inline Found find_in_grid(const SymbolTable& table, int grid,
+                                                 const int* values) {
   size_t offset;
   if (!grid_position(table, table.grids[static_cast<size_t>(grid)], values, offset)) return Found{};
   return grid_entry(table, static_cast<uint32_t>(grid), offset);
