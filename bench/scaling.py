@@ -5,7 +5,7 @@ that the cost grows in proportion to the input and not faster.
     python3 bench/scaling.py [--tarnflux build/tarnflux] [--old OTHER_BUILD]
                              [--runs 3] [--scale 1]
 
-The three families:
+The families:
 
   names    N constants whose names all share one 32-bit FNV-1a hash (the
            hash the tables used before they were keyed by a seed per run),
@@ -16,6 +16,10 @@ The three families:
   nesting  a Sum over 1000 values whose body is D nested If bodies.
   ranges   a Sum over 100 values of a Sum whose range is D brackets deep,
            and the same with ForAll rows.
+  body     rows of six combinations, in a ForAll of three, of a body of N
+           constants and N variables, the variables subscripted by the row's
+           index: a body of up to some thousand items runs by a program, a
+           longer one by its record.
 
 With --old, the same inputs also run on a second build, side by side. Each
 time is the best of --runs runs, and the factor after it is how much longer
@@ -124,6 +128,13 @@ def range_model(depth, row):
     return "var: x\nmax: %s;\n" % continued("Sum([q = 1:100]; Sum([k = 1:%s]; x))" % deep)
 
 
+def body_model(n):
+    body = " + ".join("c[%d] x[j,%d]" % (k, k) for k in range(1, n + 1))
+    return ("index: j = 1:6\nindex: k = 1:%d\nconst: c[k] = {k}\nvar: x[j, k]\n"
+            "max: x[1,1];\ns.t.\nForAll([i = 1:3]; Sum([j]; %s) <= 1);\n"
+            % (n, continued(body)))
+
+
 def best_time(binary, model, out, runs):
     best = None
     for _ in range(runs):
@@ -168,6 +179,11 @@ def main():
         families.append(("range depth, Sum", n, range_model(n, False)))
     for n in sizes(2000):
         families.append(("range depth, ForAll", n, range_model(n, True)))
+    # Below and past the longest body that a row runs by a program.
+    for n in sizes(300):
+        families.append(("body of a row", n, body_model(n)))
+    for n in sizes(20000):
+        families.append(("long body of a row", n, body_model(n)))
 
     folder = tempfile.mkdtemp(prefix="tarnflux-scaling-")
     try:
