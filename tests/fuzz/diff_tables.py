@@ -3,8 +3,8 @@
 
     diff_tables.py --old OLD/tarnflux --new NEW/tarnflux [--count N] [--seed S]
                    [--jobs J] [--corpus DIR | --no-corpus] [--reduce]
-                   [--timeout S] [--memory-limit MB]
-    diff_tables.py --old X --new Y --show SEED    (print one model)
+                   [--timeout S] [--memory-limit MB] [--rows]
+    diff_tables.py --old X --new Y [--rows] --show SEED    (print one model)
 
 Writes small ixm models aimed at the constants and variables tables: plain
 entries and indexed declarations over fixed and moving ranges, under names
@@ -17,6 +17,13 @@ that read all of it through Sum, ForAll and If. Each model runs through both
 builds with the same arguments and standard input, in scratch folders of
 their own under /tmp, and standard output, standard error, exit status and
 the lp file written must agree byte for byte.
+
+With --rows the models are of another kind: ranges of 4 to 9 values over
+full, ragged and partial grids, Sum and ForAll nested up to three deep, and
+bodies of the items a long row runs by its program (names, constants,
+numbers, index values, parenthesised values, an `If` alone) among those that
+send one combination the general way (missing entries, undeclared names,
+division by zero).
 
 Before the random models it replays every input of the fuzz corpus (the
 layout that tests/fuzz/fuzz_translate.cc reads: an options byte, the model,
@@ -656,6 +663,330 @@ def random_case(seed):
 
 
 # ---------------------------------------------------------------------------
+# Models with long rows (--rows): ranges of 4 to 9 values, so that the rest
+# of a fastest index's row runs by the body's record and then by its
+# program, with bodies of the items a program takes and of those that send
+# a combination the general way.
+
+ROW_INDEXES = ["i", "j", "k"]
+
+
+class RowModel:
+    """What a long-row model's generator has declared so far."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.ranges = {}    # index name -> (low, high)
+        self.vars = []      # (stem, the index names of its list) of variables
+        self.consts = []    # the same for constants of a grid
+        self.scalars = []   # constants without subscripts
+        self.text = None    # a variable without subscripts, if declared
+        self.missing = 0    # values that data input will read
+
+
+def row_range(rng):
+    low = pick(rng, [1, 1, 1, 0, 0, -2, -1, 3])
+    return low, low + rng.randint(3, 8)
+
+
+def row_index_decls(m, lines):
+    for name in ROW_INDEXES[:m.rng.randint(1, 3)]:
+        low, high = row_range(m.rng)
+        m.ranges[name] = (low, high)
+        lines.append("index: %s = %s:%s" % (name, subscript_text(low), subscript_text(high)))
+
+
+def row_decl_list(m, dims, partial):
+    """The index list of a grid declaration: full, ragged along an earlier
+    index, or a part of an index's range (names outside it stay
+    undeclared)."""
+    rng = m.rng
+    names = list(m.ranges)
+    rng.shuffle(names)
+    entries = []
+    for d in range(dims):
+        name = names[d % len(names)] if d < len(names) else pick(rng, list(m.ranges))
+        if name in [e.split(" ")[0] for e in entries]:
+            name = None
+        r = rng.random()
+        if name is None:
+            entries.append("%d:%d" % (1, rng.randint(4, 6)))
+        elif r < 0.75 or partial is False:
+            entries.append(name)
+        elif r < 0.9 and entries and entries[-1] in m.ranges:
+            outer = entries[-1]
+            low, high = m.ranges[name]
+            entries.append(pick(rng, ["%s = %s:%s" % (name, outer, subscript_text(high)),
+                                      "%s = %s:%s" % (name, subscript_text(low), outer),
+                                      "%s = %s+1:%s+4" % (name, outer, outer)]))
+        else:
+            low, high = m.ranges[name]
+            a = rng.randint(low, high)
+            entries.append("%s = %s:%s" % (name, subscript_text(a),
+                                           subscript_text(rng.randint(a, high))))
+    return entries
+
+
+def row_value_list(m, entries):
+    rng = m.rng
+    own = [e.split(" ")[0] for e in entries if e.split(" ")[0] in m.ranges]
+    r = rng.random()
+    if r < 0.35 and own:
+        a = pick(rng, own)
+        b = pick(rng, own)
+        return "{%s}" % pick(rng, ["%s*2 - %s" % (a, b), "(%s+%s)/2" % (a, b), "%s - 2" % a,
+                                   "%s*%s" % (a, b), "1/(%s - 1)" % a, "%s - %s" % (a, b),
+                                   "(%s + 1) * 0.5" % a])
+    if r < 0.7:
+        vals = [pick(rng, ["0", "1", "2", "0.4", "0.5", "0-1", "3", "1", "1"])
+                for _ in range(rng.randint(1, 6))]
+        return "{%s}" % ", ".join(vals)
+    return None  # values from data input
+
+
+def row_declarations(m, lines):
+    rng = m.rng
+    for name in ["a", "b", "h"][:rng.randint(0, 3)]:
+        lines.append("const: %s = %s" % (name, pick(rng, ["2", "0", "0.5", "0-3", "1", "4"])))
+        m.scalars.append(name)
+    for stem in ["c", "ok", "d"][:rng.randint(1, 3)]:
+        dims = pick(rng, [1, 1, 2, 2, 2, 3]) if len(m.ranges) > 1 else pick(rng, [1, 1, 2])
+        entries = row_decl_list(m, dims, rng.random() < 0.15)
+        values = row_value_list(m, entries)
+        if values is None:
+            lines.append("const: %s[%s]" % (stem, ", ".join(entries)))
+            m.missing += 9 ** dims
+        else:
+            lines.append("const: %s[%s] = %s" % (stem, ", ".join(entries), values))
+        m.consts.append((stem, [e.split(" ")[0] for e in entries]))
+    for stem in ["x", "y", "z"][:rng.randint(1, 3)]:
+        dims = pick(rng, [1, 2, 2, 2, 3]) if len(m.ranges) > 1 else pick(rng, [1, 1, 2])
+        entries = row_decl_list(m, dims, rng.random() < 0.5)
+        lines.append("var: %s[%s]" % (stem, ", ".join(entries)))
+        m.vars.append((stem, [e.split(" ")[0] for e in entries]))
+    if rng.random() < 0.3:
+        # Never declared: every name of it is undeclared.
+        m.vars.append(("w", pick(rng, [["i"], list(m.ranges)[:2]])))
+    if rng.random() < 0.3:
+        lines.append("var: v")
+        m.text = "v"  # written as text where it stands
+
+
+def row_subscripts(m, bound, names, strict):
+    """Subscripts mostly the indexes the grid is declared over where they
+    are bound (so the fastest one anywhere), else other bound indexes (some
+    twice), numbers and sums; a `strict` name (a constant) mostly stays in
+    its grid."""
+    rng = m.rng
+    subs = []
+    loose = 0.03 if strict else 0.15
+    for name in names:
+        r = rng.random()
+        if name in bound and r < 0.85:
+            subs.append(name if rng.random() > loose else pick(rng, ["%s+1" % name, "%s-1" % name]))
+        elif bound and r < 0.95 and not (strict and rng.random() < 0.9):
+            subs.append(pick(rng, bound))
+        elif name in m.ranges:
+            low, high = m.ranges[name]
+            subs.append(subscript_text(rng.randint(low, high)))
+        elif m.scalars and r < 0.97 and not strict:
+            subs.append(pick(rng, m.scalars))
+        else:
+            subs.append(pick(rng, ["1", "2", "3"]))
+    return "[%s]" % pick(rng, [",", ", "]).join(subs)
+
+
+def row_name(m, table, bound, strict=False):
+    stem, names = pick(m.rng, table)
+    return stem + row_subscripts(m, bound, names, strict)
+
+
+def row_number(rng):
+    return pick(rng, ["0", "1", "2", "0.5", "3", "10", "0.25", "1e1"])
+
+
+def row_factor(m, bound):
+    """A value that stands before a variable, or alone."""
+    rng = m.rng
+    r = rng.random()
+    if r < 0.3 and m.consts:
+        return row_name(m, m.consts, bound, True)
+    if r < 0.45:
+        return row_number(rng)
+    if r < 0.55 and m.scalars:
+        return pick(rng, m.scalars)
+    if r < 0.7 and bound:
+        return pick(rng, bound)
+    if r < 0.9 and bound:
+        c = row_name(m, m.consts, bound, True) if m.consts else "2"
+        i = pick(rng, bound)
+        return pick(rng, ["(%s + 2*%s)" % (c, i), "(1/%s)" % c, "(%s - %s)" % (i, c),
+                          "(%s*%s)" % (i, i), "(1/(%s - 2))" % i, "(%s)" % c])
+    return row_number(rng)
+
+
+def row_if(m, bound, depth, budget):
+    rng = m.rng
+    i, j = pick(rng, bound), pick(rng, bound)
+    # A relation is no condition: the rare `i > j` is refused.
+    conds = ["%s - %s" % (i, j), "%s - 2" % i, "%s - %s" % (j, i), "1", "0", "0.4"]
+    if m.consts:
+        conds += [row_name(m, m.consts, bound, True)] * 5
+    cond = "%s > %s" % (i, j) if rng.random() < 0.03 else pick(rng, conds)
+    # Mostly a body of plain items, which the condition can guard by itself.
+    flat = rng.random() < 0.7
+    return "If(%s; %s)" % (cond, row_body(m, bound, depth + 1, budget, flat))
+
+
+def row_item(m, bound, depth, budget, flat):
+    rng = m.rng
+    r = rng.random()
+    var = row_name(m, m.vars, bound)
+    if r < 0.05 and m.text:
+        return m.text
+    if r < 0.35:
+        return var
+    if r < 0.6:
+        return "%s%s%s" % (row_factor(m, bound), pick(rng, [" ", " ", "*", " * "]), var)
+    if r < 0.72:
+        return row_factor(m, bound)
+    if r < 0.75:
+        return "%s %s" % (row_factor(m, bound), row_factor(m, bound))
+    if flat:
+        return var if r < 0.9 else row_factor(m, bound)
+    if r < 0.87 and depth < 3:
+        return row_sum(m, bound, depth + 1, budget)
+    if r < 0.97 and bound:
+        return row_if(m, bound, depth, budget)
+    return var
+
+
+def row_body(m, bound, depth, budget, flat=False):
+    rng = m.rng
+    r = rng.random()
+    if bound and depth < 4 and r < 0.25 and not flat:
+        return row_if(m, bound, depth, budget)  # a guarded body
+    if r < 0.4:
+        return row_name(m, m.vars, bound)  # one name, as in most rows
+    count = pick(rng, [1, 1, 2, 2, 3, 4, 5])
+    items = [row_item(m, bound, depth, budget, flat) for _ in range(count)]
+    text = pick(rng, ["", "", "", "", "", "- ", "+ ", "2 "])
+    for n, item in enumerate(items):
+        if n:
+            text += pick(rng, [" + ", " - ", " + ", " + ", " - ", " ", " * ", " / ", " + -"])
+        text += item
+    if rng.random() < 0.08:
+        text += pick(rng, [" +", " -", " +", " *", " <= 2", " >= 0"])
+    return text
+
+
+def row_group(m, bound, budget):
+    """A Sum's or ForAll's index list, keeping rows long and models small."""
+    rng = m.rng
+    free = [i for i in m.ranges if i not in bound]
+    entries, names = [], []
+    for _ in range(pick(rng, [1, 1, 1, 2])):
+        if not free:
+            break
+        name = free.pop(rng.randrange(len(free)))
+        low, high = m.ranges[name]
+        r = rng.random()
+        outer = (names or bound)[-1] if (names or bound) else None
+        if r < 0.7 or budget[0] * (high - low + 1) > 300:
+            if budget[0] * (high - low + 1) > 300:
+                high = low + 3
+                entries.append("%s = %s:%s" % (name, subscript_text(low), subscript_text(high)))
+            else:
+                entries.append(name)
+        elif r < 0.9 and outer:
+            entries.append(pick(rng, ["%s = %s:%s" % (name, outer, subscript_text(high)),
+                                      "%s = %s:%s+5" % (name, outer, outer),
+                                      "%s = 1:%s+3" % (name, outer)]))
+        else:
+            low = pick(rng, [low, -1, 0])
+            high = low + rng.randint(3, 8)
+            entries.append("%s = %s:%s" % (name, subscript_text(low), subscript_text(high)))
+        budget[0] *= (high - low + 1)
+        names.append(name)
+    if not entries:
+        # Every index is bound already: one of its own.
+        entries.append("t = 1:%d" % rng.randint(4, 7))
+        names.append("t")
+    return ", ".join(entries), names
+
+
+def row_sum(m, bound, depth, budget):
+    saved = budget[0]
+    group, names = row_group(m, bound, budget)
+    text = "Sum([%s]; %s)" % (group, row_body(m, bound + names, depth, budget))
+    budget[0] = saved
+    return text
+
+
+def row_statement(m):
+    rng = m.rng
+    budget = [1]
+    rel = pick(rng, ["<=", ">=", "=", "<", ">"])
+    rhs = pick(rng, ["0", "1", "10", "a" if "a" in m.scalars else "2"])
+    if rng.random() < 0.5:
+        group, names = row_group(m, [], budget)
+        inner = None
+        if rng.random() < 0.25:
+            # A ForAll in a ForAll: the inner one's rows are the long ones.
+            inner, more = row_group(m, names, budget)
+            names = names + more
+        lhs = row_body(m, names, 1, budget)
+        if rng.random() < 0.3:
+            rhs = pick(rng, names)
+        text = "%s %s %s" % (lhs, rel, rhs)
+        if inner:
+            text = "ForAll([%s]; %s)" % (inner, text)
+        return "ForAll([%s]; %s);" % (group, text)
+    return "%s %s %s;" % (row_sum(m, [], 1, budget), rel, rhs)
+
+
+def rows_case(seed):
+    rng = random.Random(seed)
+    m = RowModel(rng)
+    lines = []
+    if rng.random() < 0.2:
+        lines.append("input: d.dat")
+        source = "file"
+    else:
+        source = "stdin"
+    row_index_decls(m, lines)
+    row_declarations(m, lines)
+    budget = [1]
+    objective = row_sum(m, [], 1, budget)
+    if rng.random() < 0.3:
+        objective += pick(rng, [" + ", " - "]) + row_sum(m, [], 1, budget)
+    lines.append(pick(rng, ["max: ", "min: "]) + objective + ";")
+    if rng.random() < 0.85:
+        lines.append("s.t.")
+        for _ in range(rng.randint(1, 3)):
+            lines.append(row_statement(m))
+    if rng.random() < 0.2:
+        stem, names = pick(rng, m.vars)
+        lines.append("int %s%s;" % (stem, "".join(["_1"] * len(names))))
+    model = "".join(line + "\n" for line in lines)
+    # Data input with enough values, or some too few.
+    count = m.missing if rng.random() < 0.9 else rng.randint(0, m.missing + 1)
+    data = "".join(pick(rng, ["0", "1", "2", "0.4", "3", "-1", "5"]) + "\n"
+                   for _ in range(count)).encode()
+    files = {"m.ixm": model.encode()}
+    args = []
+    if rng.random() < 0.3:
+        args.append("-q")
+    args.append("m.ixm")
+    if source == "file":
+        files["d.dat"] = data
+        data = b""
+    if rng.random() < 0.3:
+        args.append("out.lp")
+    return {"args": args, "files": files, "stdin": data}
+
+
+# ---------------------------------------------------------------------------
 # The fuzz corpus, run as the command line would run each input.
 
 def corpus_case(data):
@@ -744,8 +1075,8 @@ def _check(job):
     return label, case, compare(_worker["old"], _worker["new"], case, _worker["scratch"])
 
 
-def _random_job(seed):
-    return ("model seed %d" % seed, random_case(seed))
+def _random_job(seed, make):
+    return ("model seed %d" % seed, make(seed))
 
 
 def main():
@@ -764,14 +1095,17 @@ def main():
     parser.add_argument("--memory-limit", type=int, default=MEMORY_LIMIT >> 20, metavar="MB",
                         help="address space per run (0: none, for sanitizer builds)")
     parser.add_argument("--timeout", type=float, default=TIMEOUT, help="seconds per run")
+    parser.add_argument("--rows", action="store_true",
+                        help="models with long rows, for bodies run by their programs")
     parser.add_argument("--show", type=int, metavar="SEED",
                         help="print the model of one seed and stop")
     args = parser.parse_args()
     MEMORY_LIMIT = args.memory_limit << 20
     TIMEOUT = args.timeout
+    make = rows_case if args.rows else random_case
 
     if args.show is not None:
-        case = random_case(args.show)
+        case = make(args.show)
         show_case(case, [])
         return 0
 
@@ -792,7 +1126,7 @@ def main():
             def all_jobs():
                 yield from jobs
                 for seed in range(args.seed, args.seed + args.count):
-                    yield _random_job(seed)
+                    yield _random_job(seed, make)
 
             done = late = 0
             for label, case, result in pool.imap(_check, all_jobs(), chunksize=4):
