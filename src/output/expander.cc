@@ -505,16 +505,18 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
          end_combination(ctx, body_written, separator, written);
 }
 
-// Looks up the names of a program's steps that need their entry before
-// anything is written, and runs the plans of its parenthesised values: the
-// values go to `found`. False when a name has no entry or no value, or a
-// plan gives up, and the combination goes the whole way.
+// The entry that the lookup of `step` names in a row where the fastest
+// index's value is `v`.
 [[gnu::always_inline]] inline Found find_in_row(const SymbolTable& table, const ProgramStep& step,
                                                 const RowLookup& row, const int* values, int v) {
   return row.spanned ? find_in_span(table, step.grid, row.span, v)
                      : find_in_grid(table, step.grid, values + step.first_value);
 }
 
+// Looks up the names of a program's steps that need their entry before
+// anything is written, and runs the plans of its parenthesised values: the
+// values go to `found`. False when a name has no entry or no value, or a
+// plan gives up, and the combination goes the whole way.
 [[gnu::always_inline]] inline bool look_up_steps(OutputState& ctx, const BodyProgram& program,
                                                  const int* values, int v, double* found) {
   const BodyPrograms& programs = ctx.programs;
