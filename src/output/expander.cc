@@ -691,6 +691,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
   const bool waits = state.depth > 0;
   bool carried = false;  // `carry` stands, unqueued, at the end of the queue
   int* values = programs.values.data();
+  // A program holds no group, so nothing moves the list of indexes.
   IndexVar& fastest = state.current.back();
   const uint32_t* varying = programs.varying.data();
   const size_t varying_count = programs.varying.size();
@@ -760,8 +761,9 @@ bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, 
 // program, by its record.
 [[gnu::noinline]] bool replay_record_row(OutputState& ctx, const BodyRecord recorded,
                                          const char* body, char separator, bool& written) {
-  IndexVar& fastest = ctx.expander.current.back();
-  for (bool more = true; more; more = step_in_row(ctx, fastest)) {
+  // A group inside the body grows the list of indexes, which may move it:
+  // the fastest wheel is found again at each step.
+  for (bool more = true; more; more = step_in_row(ctx, ctx.expander.current.back())) {
     if (!replay_combination(ctx, recorded, body, separator, written)) return false;
   }
   return true;
