@@ -93,6 +93,8 @@ EXPECTED = {
     "e2e/repeated/negative_index_subscripts.case": ["rounded-index"],
     "e2e/repeated/row_constant_without_entry_mid_row.case": ["glued-items", "missing-entry"],
     "e2e/repeated/row_depths.case": ["sign-before-sum"],
+    "e2e/repeated/row_lookups_each_by_its_grid.case": ["missing-entry", "rounded-condition"],
+    "e2e/repeated/row_names_the_row_does_not_change.case": ["glued-items"],
     "e2e/repeated/row_operators_at_statement_level.case": ["coefficient-after", "row-is-bound"],
     "e2e/repeated/row_operators_in_a_body.case": ["coefficient-after", "sign-before-sum"],
     "e2e/repeated/row_suffixes_outside_the_table.case": ["glued-items", "missing-entry", "rounded-index"],

@@ -20,14 +20,15 @@ struct Call {
   double value = 0;
   std::string text;
   std::vector<int> subscripts;  // kName
+  std::string tail = "";        // kName: suffixes made before
 };
 
 Call Op(char c) { return {Call::kOperator, c, 0, "", {}}; }
 Call Num(double v) { return {Call::kNumber, 0, v, "", {}}; }
 Call Lit(const char* text, double v) { return {Call::kLiteral, 0, v, text, {}}; }
 Call Text(const char* text) { return {Call::kText, 0, 0, text, {}}; }
-Call Name(std::string base, std::vector<int> subscripts) {
-  return {Call::kName, 0, 0, std::move(base), std::move(subscripts)};
+Call Name(std::string base, std::vector<int> subscripts, std::string tail = "") {
+  return {Call::kName, 0, 0, std::move(base), std::move(subscripts), std::move(tail)};
 }
 Call Flush() { return {Call::kFlush, 0, 0, "", {}}; }
 Call Prefix(const char* text) { return {Call::kPrefix, 0, 0, text, {}}; }
@@ -49,7 +50,7 @@ void run(TestContext& t, const std::vector<Call>& calls) {
       case Call::kLiteral: put_literal(t.ctx.writer, c.text, c.value); break;
       case Call::kText: ok = write_text(t.ctx.writer, c.text); break;
       case Call::kName: {
-        ok = write_name(t.ctx.writer, c.text, c.subscripts.data(), c.subscripts.size());
+        ok = write_name(t.ctx.writer, c.text, c.subscripts.data(), c.subscripts.size(), c.tail);
         break;
       }
       case Call::kFlush: ok = flush_pending(t.ctx.writer); break;
@@ -262,6 +263,8 @@ TEST(TermWriter, SeparatesANumberFromANameThatCouldExtendIt) {
 // A subscripted name goes out with what is held before it, as text would.
 TEST(TermWriter, WritesASubscriptedNameAfterWhatIsHeld) {
   const std::string long_base(OutputSink::kRoom, 'e');
+  // Room for the operator, the base and one suffix, not for the tail too.
+  const std::string tail_base(OutputSink::kRoom - kOperatorRoom - kSuffixSize, 'e');
   check({
       {"nothing held", {Name("x", {1, -2})}, "x_1_-2"},
       {"after an operator", {Name("x", {1}), Op('+'), Name("x", {2})}, "x_1+\nx_2"},
@@ -276,6 +279,13 @@ TEST(TermWriter, WritesASubscriptedNameAfterWhatIsHeld) {
       {"a name too long to be formatted in place",
        {Num(3), Name(long_base, {1})},
        "3.000000 " + long_base + "_1"},
+      {"suffixes made before, after the subscripts", {Name("x", {1}, "_2_3")}, "x_1_2_3"},
+      {"a name that its tail makes too long to be formatted in place",
+       {Op('-'), Name(tail_base, {5}, "_2_3")},
+       "-" + tail_base + "_5_2_3"},
+      {"a name too long, with its tail",
+       {Num(3), Name(long_base, {1}, "_2")},
+       "3.000000 " + long_base + "_1_2"},
       {"a number that is not finite",
        {Num(std::numeric_limits<double>::infinity()), Name("x", {1})},
        "",
