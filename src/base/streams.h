@@ -101,8 +101,9 @@ class OutputSink {
     copy_bytes(buffer_.get() + used_, text.data(), text.size());
     used_ += text.size();
   }
-  // Room for `n` bytes (at most kRoom) at the end of the buffer, to be
-  // written in place and then taken in with `commit`.
+  // The buffer's size, and the room for `n` bytes (at most kRoom) at its
+  // end, to be written in place and then taken in with `commit`.
+  static constexpr size_t kCapacity = 1 << 16;
   static constexpr size_t kRoom = 1 << 12;
   char* room(size_t n) {
     if (n > kCapacity - used_) drain();
@@ -133,7 +134,6 @@ class OutputSink {
   bool close();
 
  private:
-  static constexpr size_t kCapacity = 1 << 16;
   static constexpr size_t kPage = 1 << 12;
   static_assert(kCapacity - kRoom >= kPage);  // a full buffer holds a page to write
   // Writes out the buffer, or, with `whole` unset, as much of it as suits.

@@ -265,6 +265,11 @@ TEST(TermWriter, WritesASubscriptedNameAfterWhatIsHeld) {
   const std::string long_base(OutputSink::kRoom, 'e');
   // Room for the operator, the base and one suffix, not for the tail too.
   const std::string tail_base(OutputSink::kRoom - kOperatorRoom - kSuffixSize, 'e');
+  // The output's buffer left with room for a name and its suffix, not for
+  // its tail: the tail asks for room too.
+  const std::string filler(OutputSink::kCapacity - 50, 'f');
+  std::string long_tail;
+  for (int k = 0; k < 50; ++k) long_tail += "_1";
   check({
       {"nothing held", {Name("x", {1, -2})}, "x_1_-2"},
       {"after an operator", {Name("x", {1}), Op('+'), Name("x", {2})}, "x_1+\nx_2"},
@@ -283,6 +288,9 @@ TEST(TermWriter, WritesASubscriptedNameAfterWhatIsHeld) {
       {"a name that its tail makes too long to be formatted in place",
        {Op('-'), Name(tail_base, {5}, "_2_3")},
        "-" + tail_base + "_5_2_3"},
+      {"a tail past the room left in the output's buffer",
+       {Text(filler.c_str()), Name("x", {7}, long_tail)},
+       filler + "x_7" + long_tail},
       {"a name too long, with its tail",
        {Num(3), Name(long_base, {1}, "_2")},
        "3.000000 " + long_base + "_1_2"},
