@@ -105,8 +105,9 @@ int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const Expande
   uint32_t first_step = static_cast<uint32_t>(programs.steps.size());
   uint32_t first_value = static_cast<uint32_t>(programs.values.size());
   // An `If` alone: its condition guards the steps of its body.
-  if (const BodyItem& first = state.body_items[recorded->first_item];
-      recorded->item_count == 1 && first.kind == BodyItem::Kind::kIf) {
+  if (recorded->item_count == 1 &&
+      state.body_items[recorded->first_item].kind == BodyItem::Kind::kIf) {
+    const BodyItem& first = state.body_items[recorded->first_item];
     if (first.plan == 0 || first.record <= 0) return 0;
     program.guard = first.plan;
     recorded = &state.bodies[static_cast<uint32_t>(first.record - 1)];
