@@ -588,15 +588,15 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
   int* values = programs.values.data();
   // What the row does to each value, by its place among the program's.
   programs.changes.assign(program.value_count, kKept);
-  uint8_t* changes = programs.changes.data() - program.first_value;
+  auto change = [&](uint32_t at) -> uint8_t& { return programs.changes[at - program.first_value]; };
   for (uint32_t x = 0; x < program.index_count; ++x) {
     const ProgramIndex index = programs.indexes[program.first_index + x];
     values[index.value] = to_index_int(current[index.entry].value);
-    if (index.entry == fastest) changes[index.value] = kSet;
+    if (index.entry == fastest) change(index.value) = kSet;
   }
   // True when the row changes subscript `p` of `step`.
   auto varies = [&](const ProgramStep& step, uint32_t p) {
-    return changes[step.first_value + p] != kKept;
+    return change(step.first_value + p) != kKept;
   };
   programs.found.resize(program.lookups);
   programs.prefixes.clear();
@@ -637,7 +637,7 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
     row.spanned = true;
     row.span =
         grid_span(table, table.grids[static_cast<size_t>(step.grid)], values + step.first_value);
-    if (step.kind == ProgramStep::Kind::kConstant) changes[step.first_value + p] = kUnneeded;
+    if (step.kind == ProgramStep::Kind::kConstant) change(step.first_value + p) = kUnneeded;
   };
   for (uint32_t l = 0; l < program.lookups; ++l) {
     const ProgramStep& step = programs.steps[programs.lookups[program.first_lookup + l]];
@@ -656,10 +656,10 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
                         first.op_count == 0 && programs.names[0].single;
   // A variable that is checked by all its subscripts needs them all.
   if (one_name && (first.kind == ProgramStep::Kind::kVariable || programs.row_lookups[0].spanned))
-    changes[first.first_value + programs.names[0].made] = kUnneeded;
+    change(first.first_value + programs.names[0].made) = kUnneeded;
   programs.varying.clear();
   for (uint32_t at = program.first_value; at < program.first_value + program.value_count; ++at) {
-    if (changes[at] == kSet) programs.varying.push_back(at);
+    if (change(at) == kSet) programs.varying.push_back(at);
   }
   return one_name;
 }
