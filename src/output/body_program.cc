@@ -95,6 +95,15 @@ int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const Expande
                      const NameCache& cache, uint32_t record, bool checked) {
   const ModelTables& tables = ctx;
   const BodyRecord* recorded = &state.bodies[record];
+  // An `If` alone: its condition guards the steps of its body.
+  const BodyItem* guard = recorded->item_count == 1 &&
+                                  state.body_items[recorded->first_item].kind == BodyItem::Kind::kIf
+                              ? &state.body_items[recorded->first_item]
+                              : nullptr;
+  if (guard != nullptr) {
+    if (guard->plan == 0 || guard->record <= 0) return 0;
+    recorded = &state.bodies[static_cast<uint32_t>(guard->record - 1)];
+  }
   // A long body keeps to its record: a combination would walk its steps
   // twice, lookups first, and they would no longer stay in the cache.
   if (recorded->item_count > kLongestProgram) return -1;
@@ -104,16 +113,11 @@ int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const Expande
   program.first_lookup = static_cast<uint32_t>(programs.lookups.size());
   uint32_t first_step = static_cast<uint32_t>(programs.steps.size());
   uint32_t first_value = static_cast<uint32_t>(programs.values.size());
-  // An `If` alone: its condition guards the steps of its body.
-  if (recorded->item_count == 1 &&
-      state.body_items[recorded->first_item].kind == BodyItem::Kind::kIf) {
-    const BodyItem& first = state.body_items[recorded->first_item];
-    if (first.plan == 0 || first.record <= 0) return 0;
-    program.guard = first.plan;
-    recorded = &state.bodies[static_cast<uint32_t>(first.record - 1)];
+  if (guard != nullptr) {
+    program.guard = guard->plan;
     // A condition that is one constant of a grid is looked up there, as
     // its plan would; anything else its plan says.
-    const Plan& plan = ctx.plans.plans[first.plan - 1];
+    const Plan& plan = ctx.plans.plans[guard->plan - 1];
     uint32_t name;
     const uint32_t* entries;
     if (sole_lookup(ctx.plans, plan, name, entries) && plan.stack == &state.current &&

@@ -665,18 +665,18 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
 }
 
 // The fastest wheel's row from the current combination on, by the body's
-// program + 1, `number`, `kGuarded` when it has a condition. Every
+// program, `kGuarded` when it has a condition. Every
 // combination that the condition lets through writes (each has a name), so
 // the operators that one leaves for the next, those after its last item and
 // the separator, are known: they are given to the writer where the queue
 // would give them, and queued only where a combination goes the whole way
 // and at the row's end.
 template <bool kGuarded, bool kOneName>
-bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number, const char* body,
-                     char separator, bool& written) {
+bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* body, char separator,
+                     bool& written) {
   ExpanderState& state = ctx.expander;
   BodyPrograms& programs = ctx.programs;
-  const BodyProgram program = programs.programs[static_cast<uint32_t>(number - 1)];
+  const BodyProgram program = programs.programs[static_cast<uint32_t>(recorded.program - 1)];
   const RowName& one = programs.names[0];
   const std::string_view one_prefix(programs.prefixes.data() + one.at, one.size);
   const std::string_view one_tail(programs.prefixes.data() + one.tail_at, one.tail_size);
@@ -751,10 +751,8 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, int32_t number
 template <bool kGuarded>
 bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, char separator,
                  bool& written, bool one_name) {
-  return one_name ? run_program_row<kGuarded, true>(ctx, recorded, recorded.program, body,
-                                                    separator, written)
-                  : run_program_row<kGuarded, false>(ctx, recorded, recorded.program, body,
-                                                     separator, written);
+  return one_name ? run_program_row<kGuarded, true>(ctx, recorded, body, separator, written)
+                  : run_program_row<kGuarded, false>(ctx, recorded, body, separator, written);
 }
 
 // The current combination and the rest of the row of a body without a

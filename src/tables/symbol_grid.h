@@ -3,7 +3,6 @@
 // a name's subscripts back.
 #pragma once
 
-#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -162,13 +161,6 @@ inline Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset) {
 
 // The entry of the names `stem_v0_v1...` in a grid that sole_grid gave;
 // inline, as a lookup of nearly every term comes here.
-[[gnu::always_inline]] inline Found find_in_grid(const SymbolTable& table, int grid,
-                                                 const int* values) {
-  size_t offset;
-  if (!grid_position(table, table.grids[static_cast<size_t>(grid)], values, offset)) return Found{};
-  return grid_entry(table, static_cast<uint32_t>(grid), offset);
-}
-
 // find_in_grid for the entry of `span` of `grid` whose last subscript is `v`:
 // the lookups of a row, where the last subscript alone changes, take the
 // span once.
@@ -176,6 +168,12 @@ inline Found find_in_span(const SymbolTable& table, int grid, const GridSpan& sp
   size_t offset;
   if (!span_position(span, v, offset)) return Found{};
   return grid_entry(table, static_cast<uint32_t>(grid), offset);
+}
+
+[[gnu::always_inline]] inline Found find_in_grid(const SymbolTable& table, int grid,
+                                                 const int* values) {
+  const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
+  return find_in_span(table, grid, grid_span(table, g, values), values[g.dims - 1]);
 }
 
 // The flat name of the entry a walk through a grid stands on, built only
