@@ -576,12 +576,42 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   return true;
 }
 
+// What a row's combinations write, where it is one of the usual terms.
+enum class RowShape {
+  kSteps,       // any steps
+  kOneName,     // one variable: nearly every row of a constraint
+  kNumberName,  // a computed number and a variable: nearly every objective's
+};
+
+bool is_variable(const ProgramStep& step) {
+  return step.kind == ProgramStep::Kind::kVariable ||
+         step.kind == ProgramStep::Kind::kCheckedVariable;
+}
+
+bool is_computed_number(const ProgramStep& step) {
+  return step.kind == ProgramStep::Kind::kConstant || step.kind == ProgramStep::Kind::kValue ||
+         step.kind == ProgramStep::Kind::kFixed || step.kind == ProgramStep::Kind::kIndex;
+}
+
+// The shape of a program's row; a variable's subscript that the row
+// changes, where it is the last, is then the fastest index's value itself,
+// between the name's prefix and its tail.
+RowShape row_shape(const BodyPrograms& programs, const BodyProgram& program) {
+  const ProgramStep* steps = programs.steps.data() + program.first_step;
+  const ProgramStep& last = steps[program.step_count - 1];
+  if (!is_variable(last) || !programs.names[program.step_count - 1].single) return RowShape::kSteps;
+  if (program.step_count == 1 && last.op_count == 0) return RowShape::kOneName;
+  if (program.step_count == 2 && is_computed_number(steps[0]) && steps[0].op_count == 0 &&
+      (last.op_count == 0 || (last.op_count == 1 && programs.ops[last.first_op] == '*'))) {
+    return RowShape::kNumberName;
+  }
+  return RowShape::kSteps;
+}
+
 // Sets the subscript values of a program that the row does not change, and
-// makes each name's prefix up to its first subscript that it does. True
-// when the program is one variable of which the row changes one subscript
-// alone, as in nearly every row of a constraint: that subscript is the
-// fastest index's value itself, between the prefix and the tail.
-bool start_program_row(OutputState& ctx, const BodyProgram& program) {
+// makes each name's prefix up to its first subscript that it does. Returns
+// the row's shape.
+RowShape start_program_row(OutputState& ctx, const BodyProgram& program) {
   BodyPrograms& programs = ctx.programs;
   const IndexStack& current = ctx.expander.current;
   const auto fastest = static_cast<uint32_t>(current.size() - 1);
@@ -649,19 +679,31 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
   if (program.condition > 0)
     span_lookup(programs.steps[program.condition - 1], ctx.constants,
                 programs.row_lookups[program.lookups]);
-  const ProgramStep& first = programs.steps[program.first_step];
-  const bool one_name = program.step_count == 1 &&
-                        (first.kind == ProgramStep::Kind::kVariable ||
-                         first.kind == ProgramStep::Kind::kCheckedVariable) &&
-                        first.op_count == 0 && programs.names[0].single;
-  // A variable that is checked by all its subscripts needs them all.
-  if (one_name && (first.kind == ProgramStep::Kind::kVariable || programs.row_lookups[0].spanned))
-    change(first.first_value + programs.names[0].made) = kUnneeded;
+  const RowShape shape = row_shape(programs, program);
+  if (shape == RowShape::kOneName) {
+    // A variable that is checked by all its subscripts needs them all.
+    const uint32_t s = program.step_count - 1;
+    const ProgramStep& name = programs.steps[program.first_step + s];
+    const RowLookup* checked = program.lookups > 0 ? &programs.row_lookups[program.lookups - 1]
+                                                   : nullptr;
+    if (name.kind == ProgramStep::Kind::kVariable || (checked != nullptr && checked->spanned))
+      change(name.first_value + programs.names[s].made) = kUnneeded;
+  }
   programs.varying.clear();
   for (uint32_t at = program.first_value; at < program.first_value + program.value_count; ++at) {
     if (change(at) == kSet) programs.varying.push_back(at);
   }
-  return one_name;
+  return shape;
+}
+
+// The value of a program's computed number: found by the lookups, fixed,
+// or a bound index's.
+inline double number_of(const OutputState& ctx, const ProgramStep& step, const double* found) {
+  switch (step.kind) {
+    case ProgramStep::Kind::kFixed: return step.number;
+    case ProgramStep::Kind::kIndex: return ctx.expander.current[step.place].value;
+    default: return found[0];
+  }
 }
 
 // The fastest wheel's row from the current combination on, by the body's
@@ -670,18 +712,20 @@ bool start_program_row(OutputState& ctx, const BodyProgram& program) {
 // the operators that one leaves for the next, those after its last item and
 // the separator, are known: they are given to the writer where the queue
 // would give them, and queued only where a combination goes the whole way
-// and at the row's end.
-template <bool kGuarded, bool kOneName>
+// and at the row's end. Where they are one operator, a row of one of the
+// usual shapes leaves the writer as it found it at each combination, and
+// after one written the whole way the rest are written as a run of terms.
+template <bool kGuarded, RowShape kShape>
 bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* body, char separator,
                      bool& written) {
   ExpanderState& state = ctx.expander;
   BodyPrograms& programs = ctx.programs;
   const BodyProgram program = programs.programs[static_cast<uint32_t>(recorded.program - 1)];
-  const RowName& one = programs.names[0];
-  const std::string_view one_prefix(programs.prefixes.data() + one.at, one.size);
-  const std::string_view one_tail(programs.prefixes.data() + one.tail_at, one.tail_size);
   const ProgramStep* steps = programs.steps.data() + program.first_step;
   const ProgramStep& last = steps[program.step_count - 1];
+  const RowName& name = programs.names[program.step_count - 1];
+  const std::string_view prefix(programs.prefixes.data() + name.at, name.size);
+  const std::string_view tail(programs.prefixes.data() + name.tail_at, name.tail_size);
   // The operators left for the next combination: those after the last item,
   // then the separator.
   std::string carry(programs.ops.data() + last.first_op + last.op_count, program.trailing_ops);
@@ -690,6 +734,15 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   // wait for the next item.
   const bool waits = state.depth > 0;
   bool carried = false;  // `carry` stands, unqueued, at the end of the queue
+  TermRun run;
+  bool run_made = false;
+  if constexpr (kShape == RowShape::kOneName) {
+    run_made = carry.size() == 1 && start_name_run(run, carry[0], prefix, tail);
+  } else if constexpr (kShape == RowShape::kNumberName) {
+    run_made = carry.size() == 1 &&
+               start_number_run(run, carry[0], last.op_count > 0 ? '*' : 0, prefix, tail);
+  }
+  bool in_run = false;  // the writer stands as the run's terms leave it
   int* values = programs.values.data();
   // A program holds no group, so nothing moves the list of indexes.
   IndexVar& fastest = state.current.back();
@@ -731,28 +784,48 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
       // goes the whole way, which says why.
       if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
       carried = false;
+      in_run = false;
       if (!replay_combination(ctx, recorded, body, separator, written)) return false;
       continue;
     }
+    if constexpr (kShape == RowShape::kOneName) {
+      if (in_run) {
+        write_run_name(w, run, value);
+        continue;
+      }
+    } else if constexpr (kShape == RowShape::kNumberName) {
+      // A number that is not finite goes the writer's general path, which
+      // reports it.
+      if (in_run && write_run_term(w, run, number_of(ctx, steps[0], found), value)) continue;
+    }
     if (!release_queued(ctx) || (carried && !give(carry))) return false;
-    if constexpr (kOneName) {
-      if (!write_name(w, one_prefix, &value, 1, one_tail)) return false;
+    if constexpr (kShape == RowShape::kOneName) {
+      if (!write_name(w, prefix, &value, 1, tail)) return false;
     } else if (!run_steps(ctx, program, values, found)) {
       return false;
     }
     carried = waits;
     if (!waits && !give(carry)) return false;
     written = true;
+    if constexpr (kShape != RowShape::kSteps)
+      in_run = run_made && state.queued.empty() && holds_only(w, waits ? 0 : carry[0]);
   }
   if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
   return true;
 }
 
 template <bool kGuarded>
-bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, char separator,
-                 bool& written, bool one_name) {
-  return one_name ? run_program_row<kGuarded, true>(ctx, recorded, body, separator, written)
-                  : run_program_row<kGuarded, false>(ctx, recorded, body, separator, written);
+bool run_shaped(OutputState& ctx, const BodyRecord recorded, const char* body, char separator,
+                bool& written, RowShape shape) {
+  switch (shape) {
+    case RowShape::kOneName:
+      return run_program_row<kGuarded, RowShape::kOneName>(ctx, recorded, body, separator, written);
+    case RowShape::kNumberName:
+      return run_program_row<kGuarded, RowShape::kNumberName>(ctx, recorded, body, separator,
+                                                              written);
+    default:
+      return run_program_row<kGuarded, RowShape::kSteps>(ctx, recorded, body, separator, written);
+  }
 }
 
 // The current combination and the rest of the row of a body without a
@@ -785,10 +858,9 @@ bool run_guarded(OutputState& ctx, const BodyRecord recorded, const char* body, 
   const BodyRecord recorded = state.bodies[number];
   if (recorded.program > 0) {
     const BodyProgram& program = ctx.programs.programs[static_cast<uint32_t>(recorded.program - 1)];
-    bool one_name = start_program_row(ctx, program);
-    return program.guard > 0
-               ? run_guarded<true>(ctx, recorded, body, separator, written, one_name)
-               : run_guarded<false>(ctx, recorded, body, separator, written, one_name);
+    RowShape shape = start_program_row(ctx, program);
+    return program.guard > 0 ? run_shaped<true>(ctx, recorded, body, separator, written, shape)
+                             : run_shaped<false>(ctx, recorded, body, separator, written, shape);
   }
   return replay_record_row(ctx, recorded, body, separator, written);
 }

@@ -1,5 +1,6 @@
 #include "output/term_writer.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -51,12 +52,7 @@ bool write_number(TermWriter& w) {
     return out_of_range(w);
   if (w.session->observer != nullptr && !w.literal) [[unlikely]]
     w.session->observer->number_written(v);
-  if (v < 0 && w.pending_op == '+') {
-    w.pending_op = '\n';
-  } else if (v < 0 && w.pending_op == '-') {
-    w.pending_op = '+';
-    v = -v;
-  }
+  w.pending_op = operator_before_number(w.pending_op, v);
   if (w.literal) {
     flush_operator(w);
     w.out->write(w.literal_text);
@@ -75,6 +71,38 @@ bool write_number(TermWriter& w) {
   w.literal = false;
   w.after_number = true;
   return true;
+}
+
+bool start_name_run(TermRun& run, char op, std::string_view prefix, std::string_view tail) {
+  char text[kOperatorRoom];
+  run.op = op;
+  assert(op != 0);
+  run.head.assign(text, put_operator_text(text, op));
+  run.head.append(prefix);
+  run.between.clear();
+  run.tail = tail;
+  run.longest = run.head.size() + kSuffixSize + tail.size();
+  return run.longest <= OutputSink::kRoom;
+}
+
+bool start_number_run(TermRun& run, char op, char deferred, std::string_view prefix,
+                      std::string_view tail) {
+  // A '*' deferred after the number comes out before the name; with none
+  // between them, a blank where the name would read as the number's digits.
+  assert(op != 0);
+  char text[kOperatorRoom];
+  run.op = op;
+  run.head.clear();
+  size_t n = 0;
+  if (deferred != 0)
+    n = put_operator_text(text, deferred);
+  else if (reads_as_number(prefix.empty() ? '_' : prefix[0]))
+    text[n++] = ' ';
+  run.between.assign(text, n);
+  run.between.append(prefix);
+  run.tail = tail;
+  run.longest = kOperatorRoom + kFixedBufferSize + run.between.size() + kSuffixSize + tail.size();
+  return run.longest <= OutputSink::kRoom;
 }
 
 bool put_operator_general(TermWriter& w, char op) {

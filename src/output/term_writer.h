@@ -9,6 +9,7 @@
 // the caller passes the failure up.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -64,11 +65,15 @@ void put_literal(TermWriter& w, std::string_view text, double value);
 // Writes what is held back, then the text.
 [[nodiscard]] bool write_text(TermWriter& w, std::string_view text);
 
-// True when a name or text beginning with `first`, written now, would read
-// as the exponent or more of the digits of the number just written.
+// True when a name or text beginning with `first`, written right after a
+// number, would read as its exponent or more of its digits.
+inline bool reads_as_number(char first) {
+  return (first >= '0' && first <= '9') || first == '.' || first == 'e' || first == 'E';
+}
+
+// True when such a text, written now, would.
 inline bool needs_blank(const TermWriter& w, char first) {
-  return w.after_number &&
-         ((first >= '0' && first <= '9') || first == '.' || first == 'e' || first == 'E');
+  return w.after_number && reads_as_number(first);
 }
 
 // The text of an operator at `out` (room for kOperatorRoom): a '+' or ';'
@@ -104,9 +109,20 @@ inline size_t put_operator_text(char* out, char op) {
   return n;
 }
 
-// Writes the pending operator and the pending number, which waits: a
-// negative number brings its own sign (a '+' before it becomes a line
-// break, a '-' a '+' before its absolute value). False after a message
+// The operator written before the number `v` after `op`: a negative number
+// brings its own sign, so a '+' before it becomes a line break, and a '-'
+// a '+' before its absolute value, which `v` becomes.
+inline char operator_before_number(char op, double& v) {
+  if (v < 0 && op == '+') return '\n';
+  if (v < 0 && op == '-') {
+    v = -v;
+    return '+';
+  }
+  return op;
+}
+
+// Writes the pending operator and the pending number, which waits (see
+// operator_before_number). False after a message
 // when the number is a computed one that is not finite: a solver would read
 // "inf" or "nan" as a name, so nothing held is written.
 [[nodiscard, gnu::noinline]] bool write_number(TermWriter& w);
@@ -150,6 +166,61 @@ inline size_t put_operator_text(char* out, char op) {
   copy_bytes(out + n, tail.data(), tail.size());
   w.out->commit(n + tail.size());
   w.after_number = false;
+  return true;
+}
+
+// A row of terms, each written after one operator and nothing else held
+// back: what the writer decides at each term (the operator's text, how a
+// number meets the name after it, the room the term needs) is decided once
+// for the row, and a term is then its bytes alone. Writing one leaves the
+// writer as it was.
+struct TermRun {
+  char op = 0;
+  std::string head;     // a name's: the operator's text and the name's prefix
+  std::string between;  // a number's: what follows it, and the name's prefix
+  std::string_view tail;
+  size_t longest = 0;
+};
+
+// True when the writer holds the operator `op` (0 for none) and nothing else.
+inline bool holds_only(const TermWriter& w, char op) {
+  return w.pending_op == op && !w.has_number && !w.has_deferred;
+}
+
+// Makes the run of names with the prefix `prefix` and the suffixes `tail`
+// after the changing one, each after `op`; false when a name of it may not
+// fit the output's room.
+bool start_name_run(TermRun& run, char op, std::string_view prefix, std::string_view tail);
+
+// Makes the run of terms of a computed number and a name, each after
+// `op`, with `deferred` ('*' or 0) between them; false as start_name_run.
+bool start_number_run(TermRun& run, char op, char deferred, std::string_view prefix,
+                      std::string_view tail);
+
+// A name of the run, its changing subscript `value`.
+[[gnu::always_inline]] inline void write_run_name(TermWriter& w, const TermRun& run, int value) {
+  char* out = w.out->room(run.longest);
+  copy_bytes(out, run.head.data(), run.head.size());
+  size_t n = run.head.size();
+  n += write_suffix(w.session->suffixes, out + n, value);
+  copy_bytes(out + n, run.tail.data(), run.tail.size());
+  w.out->commit(n + run.tail.size());
+}
+
+// A term of the run, its number `v`; false, with nothing written, when the
+// number is not finite, which the writer's general path reports.
+[[nodiscard, gnu::always_inline]] inline bool write_run_term(TermWriter& w, const TermRun& run,
+                                                             double v, int value) {
+  if (!std::isfinite(v)) [[unlikely]]
+    return false;
+  char* out = w.out->room(run.longest);
+  size_t n = put_operator_text(out, operator_before_number(run.op, v));
+  n += format_fixed(v, out + n);
+  copy_bytes(out + n, run.between.data(), run.between.size());
+  n += run.between.size();
+  n += write_suffix(w.session->suffixes, out + n, value);
+  copy_bytes(out + n, run.tail.data(), run.tail.size());
+  w.out->commit(n + run.tail.size());
   return true;
 }
 
