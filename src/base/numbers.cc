@@ -288,4 +288,17 @@ size_t make_suffix(SuffixTable& table, char* out, int value) {
   return n;
 }
 
+const SuffixTable::Text* made_suffixes(SuffixTable& table, int high) {
+  if (!table.keeps || high >= SuffixTable::kLimit) return nullptr;
+  char text[kSuffixSize];
+  for (int value = table.made_through + 1; value <= high; ++value) {
+    if (static_cast<size_t>(value) >= table.texts.size() ||
+        table.texts[static_cast<size_t>(value)].size == 0) {
+      make_suffix(table, text, value);
+    }
+    table.made_through = value;
+  }
+  return table.texts.data();
+}
+
 }  // namespace tarnflux

@@ -45,14 +45,30 @@ size_t format_index_suffix(char* out, int value);
 // its fastest index changes at every term.
 struct SuffixTable {
   static constexpr int kLimit = 1 << 18;  // values kept, from 0
-  struct Text {
+  // Of 16 bytes, so that a value's place is a shift away.
+  struct alignas(16) Text {
     char text[kSuffixSize];
     uint8_t size;  // 0 until made
   };
   std::vector<Text> texts;
+  int made_through = -1;  // every value from 0 to this one is made
   // Off in the plain mode: nothing is kept, and every suffix is formatted.
   bool keeps = true;
 };
+
+// The texts of the values from 0 to `high`, each made, for a loop that
+// writes many of them; nullptr where the table does not keep them all.
+// They stay where they are until a suffix is next made.
+const SuffixTable::Text* made_suffixes(SuffixTable& table, int high);
+
+// Writes the suffix of `value`, one of those texts, at `out` (room for
+// kSuffixSize characters); returns its size.
+[[gnu::always_inline]] inline size_t copy_suffix(const SuffixTable::Text* texts, char* out,
+                                                 int value) {
+  const SuffixTable::Text& made = texts[static_cast<unsigned>(value)];
+  memcpy(out, made.text, kSuffixSize);
+  return made.size;
+}
 
 // The suffix of a value not in the table yet, made and kept where the
 // table takes it.

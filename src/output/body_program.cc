@@ -89,6 +89,7 @@ void clear_body_programs(BodyPrograms& programs) {
   programs.prefixes.clear();
   programs.names.clear();
   programs.row_lookups.clear();
+  programs.run_texts.clear();
 }
 
 int32_t compile_body(BodyPrograms& programs, const ExprState& ctx, const ExpanderState& state,

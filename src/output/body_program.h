@@ -114,6 +114,7 @@ struct BodyPrograms {
   // Each lookup's entries in the row where its last subscript alone
   // changes; the condition's last.
   std::vector<RowLookup> row_lookups;
+  std::string run_texts;  // of the row's run of terms
 };
 
 // Forgets every program: the statement buffer holds a new statement.

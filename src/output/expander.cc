@@ -706,15 +706,125 @@ inline double number_of(const OutputState& ctx, const ProgramStep& step, const d
   }
 }
 
-// The fastest wheel's row from the current combination on, by the body's
-// program, `kGuarded` when it has a condition. Every
+// A row by its program, from one combination to the next. Every
 // combination that the condition lets through writes (each has a name), so
 // the operators that one leaves for the next, those after its last item and
 // the separator, are known: they are given to the writer where the queue
 // would give them, and queued only where a combination goes the whole way
-// and at the row's end. Where they are one operator, a row of one of the
-// usual shapes leaves the writer as it found it at each combination, and
-// after one written the whole way the rest are written as a run of terms.
+// and at the row's end.
+struct ProgramRow {
+  const BodyProgram* program;
+  BodyRecord recorded;
+  const char* body;
+  char separator;
+  std::string carry;  // those operators
+  // At the statement level they go to the writer at once; in a body they
+  // wait for the next item.
+  bool waits;
+  bool carried = false;  // `carry` stands, unqueued, at the end of the queue
+  // The last name's prefix and tail in the row.
+  std::string_view prefix;
+  std::string_view tail;
+  // Where the carry is one operator, a row of one of the usual shapes leaves
+  // the writer as it found it at each combination: after one written by the
+  // steps, the rest are written as a run of terms.
+  bool run_made = false;
+  bool in_run = false;  // the writer stands as the run's terms leave it
+};
+
+bool give_operators(TermWriter& w, std::string_view ops) {
+  for (char op : ops) {
+    if (!put_operator(w, op)) return false;
+  }
+  return true;
+}
+
+// A combination that the program cannot decide (a name without its entry,
+// or a plan that gives up) goes the whole way, which says why.
+[[gnu::noinline]] bool go_whole_way(OutputState& ctx, ProgramRow& row, bool& written) {
+  std::vector<char>& queued = ctx.expander.queued;
+  if (row.carried) queued.insert(queued.end(), row.carry.begin(), row.carry.end());
+  row.carried = false;
+  row.in_run = false;
+  return replay_combination(ctx, row.recorded, row.body, row.separator, written);
+}
+
+// A combination by the program's steps, after the operators waiting before
+// it; out of the row's loop, which then keeps the run at hand.
+template <RowShape kShape>
+[[gnu::noinline]] bool write_by_steps(OutputState& ctx, ProgramRow& row, int value,
+                                      const int* values, const double* found, bool& written) {
+  TermWriter& w = ctx.writer;
+  if (!release_queued(ctx) || (row.carried && !give_operators(w, row.carry))) return false;
+  if constexpr (kShape == RowShape::kOneName) {
+    if (!write_name(w, row.prefix, &value, 1, row.tail)) return false;
+  } else if (!run_steps(ctx, *row.program, values, found)) {
+    return false;
+  }
+  row.carried = row.waits;
+  if (!row.waits && !give_operators(w, row.carry)) return false;
+  written = true;
+  if constexpr (kShape != RowShape::kSteps) {
+    row.in_run = row.run_made && ctx.expander.queued.empty() &&
+                 holds_only(w, row.waits ? 0 : row.carry[0]);
+  }
+  return true;
+}
+
+// True when a program's lookups and condition are looked up in tables
+// alone: looking them up again says nothing twice.
+bool looks_up_alone(const BodyPrograms& programs, const BodyProgram& program) {
+  if (program.guard > 0 && program.condition == 0) return false;
+  for (uint32_t l = 0; l < program.lookups; ++l) {
+    const ProgramStep& step = programs.steps[programs.lookups[program.first_lookup + l]];
+    if (step.kind == ProgramStep::Kind::kValue) return false;
+  }
+  return true;
+}
+
+// The row's terms from the current combination on as a run, in a loop of
+// its own that keeps the run at hand; true at the row's end, false at a
+// combination that cannot go as a run, which is then still to be done.
+// Only for a program that looks up alone.
+template <bool kGuarded, RowShape kShape>
+[[gnu::noinline]] bool run_terms(OutputState& ctx, const BodyProgram& program,
+                                 const TermRun& made, IndexVar& fastest) {
+  const TermRun run = made;
+  BodyPrograms& programs = ctx.programs;
+  int* values = programs.values.data();
+  const uint32_t* varying = programs.varying.data();
+  const size_t varying_count = programs.varying.size();
+  double* found = programs.found.data();
+  const ProgramStep& first = programs.steps[program.first_step];
+  const ProgramStep* condition =
+      kGuarded ? &programs.steps[program.condition - 1] : nullptr;
+  TermWriter& w = ctx.writer;
+  // Nothing else makes a suffix while the loop runs.
+  const int start = to_index_int(fastest.value);
+  const SuffixTable::Text* texts =
+      start >= 0 ? made_suffixes(ctx.suffixes, to_index_int(fastest.high)) : nullptr;
+  if (texts == nullptr) return false;
+  do {
+    const int value = to_index_int(fastest.value);
+    for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;
+    if constexpr (kGuarded) {
+      Found entry = find_in_row(ctx.constants, *condition, programs.row_lookups[program.lookups],
+                                values, value);
+      if (!entry || !entry.has_value) return false;
+      if (to_index_int(entry.value) == 0) continue;
+    }
+    if (program.lookups > 0 && !look_up_steps(ctx, program, values, value, found)) return false;
+    if constexpr (kShape == RowShape::kOneName) {
+      write_run_name(w, run, texts, value);
+    } else if (!write_run_term(w, run, texts, number_of(ctx, first, found), value)) {
+      return false;
+    }
+  } while (step_in_row(ctx, fastest));
+  return true;
+}
+
+// The fastest wheel's row from the current combination on, by the body's
+// program, `kGuarded` when it has a condition.
 template <bool kGuarded, RowShape kShape>
 bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* body, char separator,
                      bool& written) {
@@ -724,25 +834,29 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   const ProgramStep* steps = programs.steps.data() + program.first_step;
   const ProgramStep& last = steps[program.step_count - 1];
   const RowName& name = programs.names[program.step_count - 1];
-  const std::string_view prefix(programs.prefixes.data() + name.at, name.size);
-  const std::string_view tail(programs.prefixes.data() + name.tail_at, name.tail_size);
-  // The operators left for the next combination: those after the last item,
-  // then the separator.
-  std::string carry(programs.ops.data() + last.first_op + last.op_count, program.trailing_ops);
-  carry.push_back(separator);
-  // At the statement level they go to the writer at once; in a body they
-  // wait for the next item.
-  const bool waits = state.depth > 0;
-  bool carried = false;  // `carry` stands, unqueued, at the end of the queue
-  TermRun run;
-  bool run_made = false;
-  if constexpr (kShape == RowShape::kOneName) {
-    run_made = carry.size() == 1 && start_name_run(run, carry[0], prefix, tail);
-  } else if constexpr (kShape == RowShape::kNumberName) {
-    run_made = carry.size() == 1 &&
-               start_number_run(run, carry[0], last.op_count > 0 ? '*' : 0, prefix, tail);
-  }
-  bool in_run = false;  // the writer stands as the run's terms leave it
+  ProgramRow row{&program,
+                 recorded,
+                 body,
+                 separator,
+                 std::string(programs.ops.data() + last.first_op + last.op_count,
+                             program.trailing_ops),
+                 state.depth > 0,
+                 false,
+                 std::string_view(programs.prefixes.data() + name.at, name.size),
+                 std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size)};
+  row.carry.push_back(separator);
+  // Made aside, so that the loop keeps the run's few values at hand.
+  const TermRun run = [&] {
+    TermRun made;
+    if (row.carry.size() != 1) return made;
+    if constexpr (kShape == RowShape::kOneName) {
+      row.run_made = start_name_run(made, programs.run_texts, row.carry[0], row.prefix, row.tail);
+    } else if constexpr (kShape == RowShape::kNumberName) {
+      row.run_made = start_number_run(made, programs.run_texts, row.carry[0],
+                                      last.op_count > 0 ? '*' : 0, row.prefix, row.tail);
+    }
+    return made;
+  }();
   int* values = programs.values.data();
   // A program holds no group, so nothing moves the list of indexes.
   IndexVar& fastest = state.current.back();
@@ -750,18 +864,16 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   const size_t varying_count = programs.varying.size();
   double* found = programs.found.data();
   TermWriter& w = ctx.writer;
-  auto give = [&](const std::string& ops) {
-    for (char op : ops) {
-      if (!put_operator(w, op)) return false;
-    }
-    return true;
-  };
   // The condition is looked up where it is one constant of a grid, else
   // its plan says.
   const Plan* guard = kGuarded ? &ctx.plans.plans[program.guard - 1] : nullptr;
   const ProgramStep* condition =
       kGuarded && program.condition > 0 ? &programs.steps[program.condition - 1] : nullptr;
+  const bool alone = kShape != RowShape::kSteps && looks_up_alone(programs, program);
   for (bool more = true; more; more = step_in_row(ctx, fastest)) {
+    if constexpr (kShape != RowShape::kSteps) {
+      if (alone && row.in_run && run_terms<kGuarded, kShape>(ctx, program, run, fastest)) break;
+    }
     const int value = to_index_int(fastest.value);
     for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;
     bool planned = true;
@@ -780,37 +892,23 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
       if (planned && to_index_int(holds) == 0) continue;
     }
     if (!planned || (program.lookups > 0 && !look_up_steps(ctx, program, values, value, found))) {
-      // A name without its entry, or a condition that its plan gives up,
-      // goes the whole way, which says why.
-      if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
-      carried = false;
-      in_run = false;
-      if (!replay_combination(ctx, recorded, body, separator, written)) return false;
+      if (!go_whole_way(ctx, row, written)) return false;
       continue;
     }
     if constexpr (kShape == RowShape::kOneName) {
-      if (in_run) {
-        write_run_name(w, run, value);
+      if (row.in_run) {
+        write_run_name(w, run, nullptr, value);
         continue;
       }
     } else if constexpr (kShape == RowShape::kNumberName) {
-      // A number that is not finite goes the writer's general path, which
-      // reports it.
-      if (in_run && write_run_term(w, run, number_of(ctx, steps[0], found), value)) continue;
+      // A number that is not finite goes by the steps, whose writer reports
+      // it.
+      if (row.in_run && write_run_term(w, run, nullptr, number_of(ctx, steps[0], found), value))
+        continue;
     }
-    if (!release_queued(ctx) || (carried && !give(carry))) return false;
-    if constexpr (kShape == RowShape::kOneName) {
-      if (!write_name(w, prefix, &value, 1, tail)) return false;
-    } else if (!run_steps(ctx, program, values, found)) {
-      return false;
-    }
-    carried = waits;
-    if (!waits && !give(carry)) return false;
-    written = true;
-    if constexpr (kShape != RowShape::kSteps)
-      in_run = run_made && state.queued.empty() && holds_only(w, waits ? 0 : carry[0]);
+    if (!write_by_steps<kShape>(ctx, row, value, values, found, written)) return false;
   }
-  if (carried) state.queued.insert(state.queued.end(), carry.begin(), carry.end());
+  if (row.carried) state.queued.insert(state.queued.end(), row.carry.begin(), row.carry.end());
   return true;
 }
 

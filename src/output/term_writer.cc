@@ -1,5 +1,6 @@
 #include "output/term_writer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -73,35 +74,58 @@ bool write_number(TermWriter& w) {
   return true;
 }
 
-bool start_name_run(TermRun& run, char op, std::string_view prefix, std::string_view tail) {
-  char text[kOperatorRoom];
-  run.op = op;
+namespace {
+
+// Lays out a run's texts in `texts`, each followed by its padding, and
+// points the run at them.
+void lay_out_run(TermRun& run, std::string& texts, std::string_view head,
+                 std::string_view between, std::string_view tail) {
+  texts.clear();
+  size_t at[3];
+  std::string_view parts[3] = {head, between, tail};
+  for (size_t k = 0; k < 3; ++k) {
+    at[k] = texts.size();
+    texts.append(parts[k]);
+    texts.append(kRunPadding, '\0');
+  }
+  run.head = std::string_view(texts.data() + at[0], head.size());
+  run.between = std::string_view(texts.data() + at[1], between.size());
+  run.tail = std::string_view(texts.data() + at[2], tail.size());
+}
+
+size_t padded(size_t size) { return std::max(size, kRunPadding); }
+
+}  // namespace
+
+bool start_name_run(TermRun& run, std::string& texts, char op, std::string_view prefix,
+                    std::string_view tail) {
   assert(op != 0);
-  run.head.assign(text, put_operator_text(text, op));
-  run.head.append(prefix);
-  run.between.clear();
-  run.tail = tail;
-  run.longest = run.head.size() + kSuffixSize + tail.size();
+  char text[kOperatorRoom];
+  std::string head(text, put_operator_text(text, op));
+  head.append(prefix);
+  run.op = op;
+  lay_out_run(run, texts, head, {}, tail);
+  run.longest = padded(head.size()) + kSuffixSize + padded(tail.size());
   return run.longest <= OutputSink::kRoom;
 }
 
-bool start_number_run(TermRun& run, char op, char deferred, std::string_view prefix,
-                      std::string_view tail) {
+bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
+                      std::string_view prefix, std::string_view tail) {
+  assert(op != 0);
   // A '*' deferred after the number comes out before the name; with none
   // between them, a blank where the name would read as the number's digits.
-  assert(op != 0);
   char text[kOperatorRoom];
-  run.op = op;
-  run.head.clear();
   size_t n = 0;
   if (deferred != 0)
     n = put_operator_text(text, deferred);
   else if (reads_as_number(prefix.empty() ? '_' : prefix[0]))
     text[n++] = ' ';
-  run.between.assign(text, n);
-  run.between.append(prefix);
-  run.tail = tail;
-  run.longest = kOperatorRoom + kFixedBufferSize + run.between.size() + kSuffixSize + tail.size();
+  std::string between(text, n);
+  between.append(prefix);
+  run.op = op;
+  lay_out_run(run, texts, {}, between, tail);
+  run.longest = kOperatorRoom + kFixedBufferSize + padded(between.size()) + kSuffixSize +
+                padded(tail.size());
   return run.longest <= OutputSink::kRoom;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -173,11 +174,14 @@ inline char operator_before_number(char op, double& v) {
 // back: what the writer decides at each term (the operator's text, how a
 // number meets the name after it, the room the term needs) is decided once
 // for the row, and a term is then its bytes alone. Writing one leaves the
-// writer as it was.
+// writer as it was. A run is a few values that the row's loop keeps at
+// hand; its texts are kept elsewhere, each followed by kRunPadding bytes, so
+// that a short one is copied in one move of that size.
+inline constexpr size_t kRunPadding = 16;
 struct TermRun {
   char op = 0;
-  std::string head;     // a name's: the operator's text and the name's prefix
-  std::string between;  // a number's: what follows it, and the name's prefix
+  std::string_view head;     // a name's: the operator's text and the name's prefix
+  std::string_view between;  // a number's: what follows it, and the name's prefix
   std::string_view tail;
   size_t longest = 0;
 };
@@ -188,38 +192,58 @@ inline bool holds_only(const TermWriter& w, char op) {
 }
 
 // Makes the run of names with the prefix `prefix` and the suffixes `tail`
-// after the changing one, each after `op`; false when a name of it may not
-// fit the output's room.
-bool start_name_run(TermRun& run, char op, std::string_view prefix, std::string_view tail);
+// after the changing one, each after `op`, its texts in `texts`; false when
+// a term of it may not fit the output's room.
+bool start_name_run(TermRun& run, std::string& texts, char op, std::string_view prefix,
+                    std::string_view tail);
 
 // Makes the run of terms of a computed number and a name, each after
 // `op`, with `deferred` ('*' or 0) between them; false as start_name_run.
-bool start_number_run(TermRun& run, char op, char deferred, std::string_view prefix,
-                      std::string_view tail);
+bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
+                      std::string_view prefix, std::string_view tail);
+
+// Copies a text of a run: one of kRunPadding bytes or less in one move.
+[[gnu::always_inline]] inline void copy_run_text(char* out, std::string_view text) {
+  if (text.size() <= kRunPadding)
+    memcpy(out, text.data(), kRunPadding);
+  else
+    memcpy(out, text.data(), text.size());
+}
+
+// The suffix of a run's changing subscript: one of `texts` (see
+// made_suffixes) where the loop has them, else by the session's table.
+[[gnu::always_inline]] inline size_t write_run_suffix(TermWriter& w,
+                                                      const SuffixTable::Text* texts, char* out,
+                                                      int value) {
+  return texts != nullptr ? copy_suffix(texts, out, value)
+                          : write_suffix(w.session->suffixes, out, value);
+}
 
 // A name of the run, its changing subscript `value`.
-[[gnu::always_inline]] inline void write_run_name(TermWriter& w, const TermRun& run, int value) {
+[[gnu::always_inline]] inline void write_run_name(TermWriter& w, const TermRun run,
+                                                  const SuffixTable::Text* texts, int value) {
   char* out = w.out->room(run.longest);
-  copy_bytes(out, run.head.data(), run.head.size());
+  copy_run_text(out, run.head);
   size_t n = run.head.size();
-  n += write_suffix(w.session->suffixes, out + n, value);
-  copy_bytes(out + n, run.tail.data(), run.tail.size());
+  n += write_run_suffix(w, texts, out + n, value);
+  copy_run_text(out + n, run.tail);
   w.out->commit(n + run.tail.size());
 }
 
 // A term of the run, its number `v`; false, with nothing written, when the
 // number is not finite, which the writer's general path reports.
-[[nodiscard, gnu::always_inline]] inline bool write_run_term(TermWriter& w, const TermRun& run,
+[[nodiscard, gnu::always_inline]] inline bool write_run_term(TermWriter& w, const TermRun run,
+                                                             const SuffixTable::Text* texts,
                                                              double v, int value) {
   if (!std::isfinite(v)) [[unlikely]]
     return false;
   char* out = w.out->room(run.longest);
   size_t n = put_operator_text(out, operator_before_number(run.op, v));
   n += format_fixed(v, out + n);
-  copy_bytes(out + n, run.between.data(), run.between.size());
+  copy_run_text(out + n, run.between);
   n += run.between.size();
-  n += write_suffix(w.session->suffixes, out + n, value);
-  copy_bytes(out + n, run.tail.data(), run.tail.size());
+  n += write_run_suffix(w, texts, out + n, value);
+  copy_run_text(out + n, run.tail);
   w.out->commit(n + run.tail.size());
   return true;
 }
