@@ -44,7 +44,7 @@ inline bool queue_operator(OutputState& ctx, char op) {
 }
 
 // An item is about to be written: every operator waiting before it goes first.
-inline bool release_queued(OutputState& ctx) {
+[[gnu::always_inline]] inline bool release_queued(OutputState& ctx) {
   std::vector<char>& queued = ctx.expander.queued;
   if (queued.empty()) return true;
   for (char op : queued) {
@@ -750,10 +750,11 @@ bool give_operators(TermWriter& w, std::string_view ops) {
 }
 
 // A combination by the program's steps, after the operators waiting before
-// it; out of the row's loop, which then keeps the run at hand.
+// it.
 template <RowShape kShape>
-[[gnu::noinline]] bool write_by_steps(OutputState& ctx, ProgramRow& row, int value,
-                                      const int* values, const double* found, bool& written) {
+[[gnu::always_inline]] inline bool write_by_steps(OutputState& ctx, ProgramRow& row, int value,
+                                                  const int* values, const double* found,
+                                                  bool& written) {
   TermWriter& w = ctx.writer;
   if (!release_queued(ctx) || (row.carried && !give_operators(w, row.carry))) return false;
   if constexpr (kShape == RowShape::kOneName) {
@@ -769,6 +770,14 @@ template <RowShape kShape>
                  holds_only(w, row.waits ? 0 : row.carry[0]);
   }
   return true;
+}
+
+// The same, out of the row's loop, which then keeps a run at hand.
+template <RowShape kShape>
+[[gnu::noinline]] bool write_by_steps_apart(OutputState& ctx, ProgramRow& row, int value,
+                                            const int* values, const double* found,
+                                            bool& written) {
+  return write_by_steps<kShape>(ctx, row, value, values, found, written);
 }
 
 // True when a program's lookups and condition are looked up in tables
@@ -906,7 +915,11 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
       if (row.in_run && write_run_term(w, run, nullptr, number_of(ctx, steps[0], found), value))
         continue;
     }
-    if (!write_by_steps<kShape>(ctx, row, value, values, found, written)) return false;
+    if constexpr (kShape == RowShape::kSteps) {
+      if (!write_by_steps<kShape>(ctx, row, value, values, found, written)) return false;
+    } else if (!write_by_steps_apart<kShape>(ctx, row, value, values, found, written)) {
+      return false;
+    }
   }
   if (row.carried) state.queued.insert(state.queued.end(), row.carry.begin(), row.carry.end());
   return true;
