@@ -80,17 +80,29 @@ namespace {
 // points the run at them.
 void lay_out_run(TermRun& run, std::string& texts, std::string_view head,
                  std::string_view between, std::string_view tail) {
+  // The operator before a number, as the writer decides it for either sign.
+  char positive[kOperatorRoom];
+  char negative[kOperatorRoom];
+  double v = 1;
+  size_t positive_size = put_operator_text(positive, operator_before_number(run.op, v));
+  v = -1;
+  size_t negative_size = put_operator_text(negative, operator_before_number(run.op, v));
+  run.negated = v > 0;
+  constexpr size_t kParts = 5;
+  std::string_view parts[kParts] = {std::string_view(positive, positive_size),
+                                    std::string_view(negative, negative_size), head, between,
+                                    tail};
+  size_t at[kParts];
   texts.clear();
-  size_t at[3];
-  std::string_view parts[3] = {head, between, tail};
-  for (size_t k = 0; k < 3; ++k) {
+  for (size_t k = 0; k < kParts; ++k) {
     at[k] = texts.size();
     texts.append(parts[k]);
     texts.append(kRunPadding, '\0');
   }
-  run.head = std::string_view(texts.data() + at[0], head.size());
-  run.between = std::string_view(texts.data() + at[1], between.size());
-  run.tail = std::string_view(texts.data() + at[2], tail.size());
+  std::string_view* laid[kParts] = {&run.before_positive, &run.before_negative, &run.head,
+                                    &run.between, &run.tail};
+  for (size_t k = 0; k < kParts; ++k)
+    *laid[k] = std::string_view(texts.data() + at[k], parts[k].size());
 }
 
 size_t padded(size_t size) { return std::max(size, kRunPadding); }

@@ -180,6 +180,11 @@ inline char operator_before_number(char op, double& v) {
 inline constexpr size_t kRunPadding = 16;
 struct TermRun {
   char op = 0;
+  // A number's: the operator's text before a number of either sign, and
+  // whether a negative one is written as its absolute value.
+  std::string_view before_positive;
+  std::string_view before_negative;
+  bool negated = false;
   std::string_view head;     // a name's: the operator's text and the name's prefix
   std::string_view between;  // a number's: what follows it, and the name's prefix
   std::string_view tail;
@@ -238,7 +243,11 @@ bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
   if (!std::isfinite(v)) [[unlikely]]
     return false;
   char* out = w.out->room(run.longest);
-  size_t n = put_operator_text(out, operator_before_number(run.op, v));
+  const bool negative = v < 0;
+  const std::string_view before = negative ? run.before_negative : run.before_positive;
+  memcpy(out, before.data(), kOperatorRoom);
+  size_t n = before.size();
+  if (negative && run.negated) v = -v;
   n += format_fixed(v, out + n);
   copy_run_text(out + n, run.between);
   n += run.between.size();
