@@ -457,3 +457,42 @@ TEST(WriteSuffix, AFreshTableAtItsEdges) {
     }
   }
 }
+
+// The texts a loop takes at once: every value up to the one asked for is
+// made, whatever the table held before (nothing, some values, the same
+// range); none where the table keeps nothing or the value is beyond it.
+TEST(MadeSuffixes, EveryValueUpToTheHighest) {
+  struct Case {
+    std::vector<int> before;  // written first, one by one
+    int high;
+    bool made;
+  };
+  const Case cases[] = {
+      {{}, 0, true},
+      {{}, 182, true},
+      {{5, 100, 63}, 64, true},
+      {{300}, 70, true},
+      {{}, SuffixTable::kLimit - 1, true},
+      {{}, SuffixTable::kLimit, false},
+  };
+  for (const Case& c : cases) {
+    SuffixTable table;
+    char out[kSuffixSize];
+    for (int value : c.before) write_suffix(table, out, value);
+    for (int pass = 0; pass < 2; ++pass) {
+      const SuffixTable::Text* texts = made_suffixes(table, c.high);
+      ASSERT_EQ(texts != nullptr, c.made) << "high " << c.high;
+      if (texts == nullptr) continue;
+      for (int value = 0; value <= c.high; ++value) {
+        char want[32];
+        int size = snprintf(want, sizeof want, "_%d", value);
+        ASSERT_EQ(std::string(out, copy_suffix(texts, out, value)),
+                  std::string(want, static_cast<size_t>(size)))
+            << "value " << value << ", high " << c.high << ", pass " << pass;
+      }
+    }
+  }
+  SuffixTable plain;
+  plain.keeps = false;
+  EXPECT_EQ(made_suffixes(plain, 10), nullptr);
+}
