@@ -813,6 +813,43 @@ template <bool kGuarded, RowShape kShape>
   const SuffixTable::Text* texts =
       start >= 0 ? made_suffixes(ctx.suffixes, to_index_int(fastest.high)) : nullptr;
   if (texts == nullptr) return false;
+  // Where the row finds its number and its condition by their grids' spans,
+  // their entries with a value lie side by side as far as each goes, and a
+  // term reads its values there. The subscript values are then needed by
+  // nobody: a combination that stops the loop sets them again.
+  const RowLookup* number_row = programs.row_lookups.data();
+  const RowLookup* condition_row = programs.row_lookups.data() + program.lookups;
+  const bool number_spanned = kShape == RowShape::kNumberName &&
+                              first.kind == ProgramStep::Kind::kConstant && number_row->spanned;
+  if ((!kGuarded || condition_row->spanned) &&
+      (program.lookups == 0 || (program.lookups == 1 && number_spanned))) {
+    SpanValues numbers{};
+    SpanValues holds{};
+    int64_t last = fastest.high;
+    if (number_spanned) {
+      numbers = span_values(ctx.constants, first.grid, number_row->span, start);
+      last = std::min(last, numbers.last);
+    }
+    if constexpr (kGuarded) {
+      holds = span_values(ctx.constants, condition->grid, condition_row->span, start);
+      last = std::min(last, holds.last);
+    }
+    do {
+      const int value = to_index_int(fastest.value);
+      if (value > last) return false;
+      if constexpr (kGuarded) {
+        if (to_index_int(holds.values[value - start]) == 0) continue;
+      }
+      if constexpr (kShape == RowShape::kOneName) {
+        write_run_name(w, run, texts, value);
+      } else {
+        const double number =
+            number_spanned ? numbers.values[value - start] : number_of(ctx, first, found);
+        if (!write_run_term(w, run, texts, number, value)) return false;
+      }
+    } while (step_in_row(ctx, fastest));
+    return true;
+  }
   do {
     const int value = to_index_int(fastest.value);
     for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;

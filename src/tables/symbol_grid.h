@@ -3,6 +3,7 @@
 // a name's subscripts back.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -168,6 +169,28 @@ inline Found find_in_span(const SymbolTable& table, int grid, const GridSpan& sp
   size_t offset;
   if (!span_position(span, v, offset)) return Found{};
   return grid_entry(table, static_cast<uint32_t>(grid), offset);
+}
+
+// The values of the entries of `span` of grid `grid` from the last
+// subscript `v` on, side by side: `values[u - v]` is the value of the entry
+// whose last subscript is u, for u from v to `last`. They go as far as the
+// span, the entries with a value and the block that holds them go; none
+// (`last` below v) where the entry of v has no value.
+struct SpanValues {
+  const double* values = nullptr;
+  int64_t last = -1;
+};
+inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan& span, int v) {
+  size_t offset;
+  const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
+  if (!span_position(span, v, offset) || offset >= g.valued) return SpanValues{nullptr, v - 1};
+  const size_t at = g.first_value + offset;
+  const size_t in_block = at & (SymbolTable::kBlockSize - 1);
+  const size_t count =
+      std::min({static_cast<size_t>(span.high - v) + 1, span.end - offset, g.valued - offset,
+                SymbolTable::kBlockSize - in_block});
+  return SpanValues{table.value_blocks[at >> SymbolTable::kBlockShift] + in_block,
+                    v + static_cast<int64_t>(count) - 1};
 }
 
 [[gnu::always_inline]] inline Found find_in_grid(const SymbolTable& table, int grid,

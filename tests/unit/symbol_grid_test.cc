@@ -279,3 +279,57 @@ TEST(SymbolGrid, NamesWhoseHashesCollideAreEachKnown) {
 }
 
 }  // namespace
+
+// The values a row reads side by side are the ones each lookup in its span
+// finds, and they go as far as the span, the entries with a value and the
+// block of values go: over grids whose values start off a block's edge and
+// cross it within a row, and one whose last row has values for a part.
+TEST(SymbolGrid, SpanValuesAreTheSpansEntriesSideBySide) {
+  TestContext t;
+  SymbolTable table(name_hash_key(kFixedHashSeed));
+  struct Grid {
+    std::vector<GridRange> ranges;
+    size_t valued;  // entries with a value, from the first
+  };
+  const Grid grids[] = {
+      {{{1, 2}, {1, 100}}, 200},
+      {{{1, 3}, {1, 5000}}, 15000},
+      {{{1, 2}, {0, 9}}, 13},
+  };
+  std::vector<uint32_t> numbers;
+  for (const Grid& g : grids) {
+    uint32_t grid;
+    ASSERT_TRUE(grid_begin(t.ctx, table, "g" + std::to_string(numbers.size()), g.ranges, true,
+                           false, grid));
+    for (size_t k = 0; k < g.valued; ++k) ASSERT_TRUE(grid_append(t.ctx, table, grid, 0.5 + k));
+    size_t all = grid_combinations(g.ranges, SIZE_MAX);
+    ASSERT_TRUE(grid_fill(t.ctx, table, grid, all));
+    numbers.push_back(grid);
+  }
+  for (size_t n = 0; n < numbers.size(); ++n) {
+    const int grid = static_cast<int>(numbers[n]);
+    const SymbolGrid& g = table.grids[numbers[n]];
+    const GridRange last_range = grids[n].ranges.back();
+    for (int row = grids[n].ranges[0].low; row <= grids[n].ranges[0].high; ++row) {
+      const GridSpan span = grid_span(table, g, &row);
+      for (int v = last_range.low - 1; v <= last_range.high + 1; ++v) {
+        SCOPED_TRACE("grid " + std::to_string(n) + ", row " + std::to_string(row) + ", from " +
+                     std::to_string(v));
+        const SpanValues side = span_values(table, grid, span, v);
+        for (int64_t u = v; u <= side.last; ++u) {
+          Found entry = find_in_span(table, grid, span, static_cast<int>(u));
+          ASSERT_TRUE(entry && entry.has_value);
+          ASSERT_EQ(side.values[u - v], entry.value);
+        }
+        // Where they end: the span's end, an entry without a value, or a
+        // block's edge.
+        const auto next = static_cast<int>(side.last + 1);
+        Found after = find_in_span(table, grid, span, next);
+        size_t offset;
+        bool edge = span_position(span, next, offset) &&
+                    (g.first_value + offset) % SymbolTable::kBlockSize == 0;
+        EXPECT_TRUE(!after || !after.has_value || edge) << "ends at " << side.last;
+      }
+    }
+  }
+}
