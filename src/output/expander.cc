@@ -663,11 +663,14 @@ RowShape start_program_row(OutputState& ctx, const BodyProgram& program) {
   auto span_lookup = [&](const ProgramStep& step, const SymbolTable& table, RowLookup& row) {
     uint32_t p = 0;
     while (p < step.count && !varies(step, p)) ++p;
-    if (p + 1 != step.count) return;
-    row.spanned = true;
-    row.span =
-        grid_span(table, table.grids[static_cast<size_t>(step.grid)], values + step.first_value);
-    if (step.kind == ProgramStep::Kind::kConstant) change(step.first_value + p) = kUnneeded;
+    if (p == step.count) return;
+    for (uint32_t after = p + 1; after < step.count; ++after) {
+      if (varies(step, after)) return;
+    }
+    row.spanned = grid_span_along(table, table.grids[static_cast<size_t>(step.grid)],
+                                  values + step.first_value, p, row.span);
+    if (row.spanned && step.kind == ProgramStep::Kind::kConstant)
+      change(step.first_value + p) = kUnneeded;
   };
   for (uint32_t l = 0; l < program.lookups; ++l) {
     const ProgramStep& step = programs.steps[programs.lookups[program.first_lookup + l]];
@@ -838,13 +841,14 @@ template <bool kGuarded, RowShape kShape>
       const int value = to_index_int(fastest.value);
       if (value > last) return false;
       if constexpr (kGuarded) {
-        if (to_index_int(holds.values[value - start]) == 0) continue;
+        if (to_index_int(span_value(ctx.constants, holds, value - start)) == 0) continue;
       }
       if constexpr (kShape == RowShape::kOneName) {
         write_run_name(w, run, texts, value);
       } else {
         const double number =
-            number_spanned ? numbers.values[value - start] : number_of(ctx, first, found);
+            number_spanned ? span_value(ctx.constants, numbers, value - start)
+                           : number_of(ctx, first, found);
         if (!write_run_term(w, run, texts, number, value)) return false;
       }
     } while (step_in_row(ctx, fastest));

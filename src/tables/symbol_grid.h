@@ -115,6 +115,7 @@ struct GridSpan {
   int64_t low = 1;
   int64_t high = 0;
   size_t end = 0;
+  size_t stride = 1;  // between the places of entries whose subscript differs by one
 };
 
 // The span of a ragged grid's row; apart from the plain grids' way, which
@@ -141,8 +142,43 @@ inline GridSpan grid_span(const SymbolTable& table, const SymbolGrid& grid, cons
 // it has none.
 inline bool span_position(const GridSpan& span, int v, size_t& offset) {
   if (v < span.low || v > span.high) return false;
-  offset = span.first + static_cast<size_t>(v - span.low);
+  offset = span.first + static_cast<size_t>(v - span.low) * span.stride;
   return offset < span.end;
+}
+
+// The span of the entries whose subscripts but the one at `p` are `values`:
+// that of the last subscript, or, in a grid that is not ragged, of any; a
+// span of none where one of the others lies outside its range, and false
+// where the grid is ragged and `p` is not its last.
+inline bool grid_span_along(const SymbolTable& table, const SymbolGrid& grid, const int* values,
+                            uint32_t p, GridSpan& span) {
+  assert(p < grid.dims);
+  if (p + 1 == grid.dims) {
+    span = grid_span(table, grid, values);
+    return true;
+  }
+  if (grid.ragged) return false;
+  const GridRange* range = &table.ranges[grid.first_range];
+  size_t first = 0;
+  size_t stride = 1;
+  for (uint32_t d = grid.dims; d-- > 0;) {
+    if (d != p) {
+      auto off = static_cast<uint64_t>(int64_t{values[d]} - range[d].low);
+      if (off >= range_size(range[d])) {
+        span = GridSpan{};
+        return true;
+      }
+      first += off * stride;
+    } else {
+      span.stride = stride;
+    }
+    stride *= range_size(range[d]);
+  }
+  span.first = first;
+  span.low = range[p].low;
+  span.high = range[p].high;
+  span.end = grid.count;
+  return true;
 }
 
 // The place in `grid` of the entry with the subscripts `values`; false when
@@ -171,26 +207,38 @@ inline Found find_in_span(const SymbolTable& table, int grid, const GridSpan& sp
   return grid_entry(table, static_cast<uint32_t>(grid), offset);
 }
 
-// The values of the entries of `span` of grid `grid` from the last
-// subscript `v` on, side by side: `values[u - v]` is the value of the entry
-// whose last subscript is u, for u from v to `last`. They go as far as the
-// span, the entries with a value and the block that holds them go; none
-// (`last` below v) where the entry of v has no value.
+// The values of the entries of `span` of grid `grid` from the subscript
+// `v` on: `span_value(table, values, u - v)` is the value of the entry
+// whose subscript is u, for u from v to `last`, as far as the span and the
+// entries with a value go; none (`last` below v) where the entry of v has
+// no value. Entries side by side are read in place, as far as their block
+// of values goes.
 struct SpanValues {
-  const double* values = nullptr;
+  const double* in_place = nullptr;  // where the stride is 1
+  size_t first = 0;
+  size_t stride = 1;
   int64_t last = -1;
 };
 inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan& span, int v) {
   size_t offset;
   const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
-  if (!span_position(span, v, offset) || offset >= g.valued) return SpanValues{nullptr, v - 1};
+  if (!span_position(span, v, offset) || offset >= g.valued) return SpanValues{nullptr, 0, 1, v - 1};
   const size_t at = g.first_value + offset;
-  const size_t in_block = at & (SymbolTable::kBlockSize - 1);
-  const size_t count =
-      std::min({static_cast<size_t>(span.high - v) + 1, span.end - offset, g.valued - offset,
-                SymbolTable::kBlockSize - in_block});
-  return SpanValues{table.value_blocks[at >> SymbolTable::kBlockShift] + in_block,
-                    v + static_cast<int64_t>(count) - 1};
+  // The last entry of the span that has a value.
+  const size_t ends = std::min(span.end, g.valued);
+  size_t more = std::min(static_cast<size_t>(span.high - v), (ends - 1 - offset) / span.stride);
+  const double* in_place = nullptr;
+  if (span.stride == 1) {
+    const size_t in_block = at & (SymbolTable::kBlockSize - 1);
+    more = std::min(more, SymbolTable::kBlockSize - 1 - in_block);
+    in_place = table.value_blocks[at >> SymbolTable::kBlockShift] + in_block;
+  }
+  return SpanValues{in_place, at, span.stride, v + static_cast<int64_t>(more)};
+}
+[[gnu::always_inline]] inline double span_value(const SymbolTable& table, const SpanValues& values,
+                                                size_t k) {
+  return values.in_place != nullptr ? values.in_place[k]
+                                    : table.value_at(values.first + k * values.stride);
 }
 
 [[gnu::always_inline]] inline Found find_in_grid(const SymbolTable& table, int grid,

@@ -319,7 +319,7 @@ TEST(SymbolGrid, SpanValuesAreTheSpansEntriesSideBySide) {
         for (int64_t u = v; u <= side.last; ++u) {
           Found entry = find_in_span(table, grid, span, static_cast<int>(u));
           ASSERT_TRUE(entry && entry.has_value);
-          ASSERT_EQ(side.values[u - v], entry.value);
+          ASSERT_EQ(span_value(table, side, static_cast<size_t>(u - v)), entry.value);
         }
         // Where they end: the span's end, an entry without a value, or a
         // block's edge.
