@@ -280,11 +280,12 @@ TEST(SymbolGrid, NamesWhoseHashesCollideAreEachKnown) {
 
 }  // namespace
 
-// The values a row reads side by side are the ones each lookup in its span
-// finds, and they go as far as the span, the entries with a value and the
-// block of values go: over grids whose values start off a block's edge and
-// cross it within a row, and one whose last row has values for a part.
-TEST(SymbolGrid, SpanValuesAreTheSpansEntriesSideBySide) {
+// The values a row reads from a span are the ones each lookup in it finds,
+// and they go as far as the span and the entries with a value go (and,
+// read in place, their block): along the last subscript and along the
+// first, over grids whose values start off a block's edge and cross it
+// within a row, and one whose last row has values for a part.
+TEST(SymbolGrid, SpanValuesAreTheSpansEntries) {
   TestContext t;
   SymbolTable table(name_hash_key(kFixedHashSeed));
   struct Grid {
@@ -302,33 +303,50 @@ TEST(SymbolGrid, SpanValuesAreTheSpansEntriesSideBySide) {
     ASSERT_TRUE(grid_begin(t.ctx, table, "g" + std::to_string(numbers.size()), g.ranges, true,
                            false, grid));
     for (size_t k = 0; k < g.valued; ++k) ASSERT_TRUE(grid_append(t.ctx, table, grid, 0.5 + k));
-    size_t all = grid_combinations(g.ranges, SIZE_MAX);
-    ASSERT_TRUE(grid_fill(t.ctx, table, grid, all));
+    ASSERT_TRUE(grid_fill(t.ctx, table, grid, grid_combinations(g.ranges, SIZE_MAX)));
     numbers.push_back(grid);
   }
   for (size_t n = 0; n < numbers.size(); ++n) {
     const int grid = static_cast<int>(numbers[n]);
     const SymbolGrid& g = table.grids[numbers[n]];
-    const GridRange last_range = grids[n].ranges.back();
-    for (int row = grids[n].ranges[0].low; row <= grids[n].ranges[0].high; ++row) {
-      const GridSpan span = grid_span(table, g, &row);
-      for (int v = last_range.low - 1; v <= last_range.high + 1; ++v) {
-        SCOPED_TRACE("grid " + std::to_string(n) + ", row " + std::to_string(row) + ", from " +
-                     std::to_string(v));
-        const SpanValues side = span_values(table, grid, span, v);
-        for (int64_t u = v; u <= side.last; ++u) {
-          Found entry = find_in_span(table, grid, span, static_cast<int>(u));
-          ASSERT_TRUE(entry && entry.has_value);
-          ASSERT_EQ(span_value(table, side, static_cast<size_t>(u - v)), entry.value);
+    for (uint32_t p = 0; p < 2; ++p) {
+      const GridRange along = grids[n].ranges[p];
+      const GridRange other = grids[n].ranges[1 - p];
+      for (int fixed = other.low - 1; fixed <= other.high + 1; fixed += other.high > 50 ? 999 : 1) {
+        int values[2];
+        values[1 - p] = fixed;
+        values[p] = along.low;
+        GridSpan span;
+        ASSERT_TRUE(grid_span_along(table, g, values, p, span));
+        for (int v = along.low - 1; v <= along.high + 1; ++v) {
+          SCOPED_TRACE("grid " + std::to_string(n) + " along " + std::to_string(p) + ", other " +
+                       std::to_string(fixed) + ", from " + std::to_string(v));
+          // Each entry of the span is the one its subscripts name.
+          values[p] = v;
+          Found entry = find_in_span(table, grid, span, v);
+          Found named = find_in_grid(table, grid, values);
+          ASSERT_EQ(static_cast<bool>(entry), static_cast<bool>(named));
+          if (entry) {
+            ASSERT_EQ(entry.has_value, named.has_value);
+            if (entry.has_value) {
+              ASSERT_EQ(entry.value, named.value);
+            }
+          }
+          const SpanValues side = span_values(table, grid, span, v);
+          for (int64_t u = v; u <= side.last; ++u) {
+            Found at = find_in_span(table, grid, span, static_cast<int>(u));
+            ASSERT_TRUE(at && at.has_value);
+            ASSERT_EQ(span_value(table, side, static_cast<size_t>(u - v)), at.value);
+          }
+          // Where they end: the span's end, an entry without a value, or a
+          // block's edge where they are read in place.
+          const auto next = static_cast<int>(side.last + 1);
+          Found after = find_in_span(table, grid, span, next);
+          size_t offset;
+          bool edge = side.in_place != nullptr && span_position(span, next, offset) &&
+                      (g.first_value + offset) % SymbolTable::kBlockSize == 0;
+          EXPECT_TRUE(!after || !after.has_value || edge) << "ends at " << side.last;
         }
-        // Where they end: the span's end, an entry without a value, or a
-        // block's edge.
-        const auto next = static_cast<int>(side.last + 1);
-        Found after = find_in_span(table, grid, span, next);
-        size_t offset;
-        bool edge = span_position(span, next, offset) &&
-                    (g.first_value + offset) % SymbolTable::kBlockSize == 0;
-        EXPECT_TRUE(!after || !after.has_value || edge) << "ends at " << side.last;
       }
     }
   }
