@@ -53,7 +53,7 @@ bool write_number(TermWriter& w) {
     return out_of_range(w);
   if (w.session->observer != nullptr && !w.literal) [[unlikely]]
     w.session->observer->number_written(v);
-  w.pending_op = operator_before_number(w.pending_op, v);
+  if (v < 0) w.pending_op = operator_before_number(w.pending_op, v);
   if (w.literal) {
     flush_operator(w);
     w.out->write(w.literal_text);
