@@ -687,8 +687,8 @@ RowShape start_program_row(OutputState& ctx, const BodyProgram& program) {
     // A variable that is checked by all its subscripts needs them all.
     const uint32_t s = program.step_count - 1;
     const ProgramStep& name = programs.steps[program.first_step + s];
-    const RowLookup* checked = program.lookups > 0 ? &programs.row_lookups[program.lookups - 1]
-                                                   : nullptr;
+    const RowLookup* checked =
+        program.lookups > 0 ? &programs.row_lookups[program.lookups - 1] : nullptr;
     if (name.kind == ProgramStep::Kind::kVariable || (checked != nullptr && checked->spanned))
       change(name.first_value + programs.names[s].made) = kUnneeded;
   }
@@ -769,8 +769,8 @@ template <RowShape kShape>
   if (!row.waits && !give_operators(w, row.carry)) return false;
   written = true;
   if constexpr (kShape != RowShape::kSteps) {
-    row.in_run = row.run_made && ctx.expander.queued.empty() &&
-                 holds_only(w, row.waits ? 0 : row.carry[0]);
+    row.in_run =
+        row.run_made && ctx.expander.queued.empty() && holds_only(w, row.waits ? 0 : row.carry[0]);
   }
   return true;
 }
@@ -778,8 +778,7 @@ template <RowShape kShape>
 // The same, out of the row's loop, which then keeps a run at hand.
 template <RowShape kShape>
 [[gnu::noinline]] bool write_by_steps_apart(OutputState& ctx, ProgramRow& row, int value,
-                                            const int* values, const double* found,
-                                            bool& written) {
+                                            const int* values, const double* found, bool& written) {
   return write_by_steps<kShape>(ctx, row, value, values, found, written);
 }
 
@@ -799,8 +798,8 @@ bool looks_up_alone(const BodyPrograms& programs, const BodyProgram& program) {
 // combination that cannot go as a run, which is then still to be done.
 // Only for a program that looks up alone.
 template <bool kGuarded, RowShape kShape>
-[[gnu::noinline]] bool run_terms(OutputState& ctx, const BodyProgram& program,
-                                 const TermRun& made, IndexVar& fastest) {
+[[gnu::noinline]] bool run_terms(OutputState& ctx, const BodyProgram& program, const TermRun& made,
+                                 IndexVar& fastest) {
   const TermRun run = made;
   BodyPrograms& programs = ctx.programs;
   int* values = programs.values.data();
@@ -808,8 +807,7 @@ template <bool kGuarded, RowShape kShape>
   const size_t varying_count = programs.varying.size();
   double* found = programs.found.data();
   const ProgramStep& first = programs.steps[program.first_step];
-  const ProgramStep* condition =
-      kGuarded ? &programs.steps[program.condition - 1] : nullptr;
+  const ProgramStep* condition = kGuarded ? &programs.steps[program.condition - 1] : nullptr;
   TermWriter& w = ctx.writer;
   // Nothing else makes a suffix while the loop runs.
   const int start = to_index_int(fastest.value);
@@ -846,9 +844,8 @@ template <bool kGuarded, RowShape kShape>
       if constexpr (kShape == RowShape::kOneName) {
         write_run_name(w, run, texts, value);
       } else {
-        const double number =
-            number_spanned ? span_value(ctx.constants, numbers, value - start)
-                           : number_of(ctx, first, found);
+        const double number = number_spanned ? span_value(ctx.constants, numbers, value - start)
+                                             : number_of(ctx, first, found);
         if (!write_run_term(w, run, texts, number, value)) return false;
       }
     } while (step_in_row(ctx, fastest));
@@ -884,16 +881,16 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   const ProgramStep* steps = programs.steps.data() + program.first_step;
   const ProgramStep& last = steps[program.step_count - 1];
   const RowName& name = programs.names[program.step_count - 1];
-  ProgramRow row{&program,
-                 recorded,
-                 body,
-                 separator,
-                 std::string(programs.ops.data() + last.first_op + last.op_count,
-                             program.trailing_ops),
-                 state.depth > 0,
-                 false,
-                 std::string_view(programs.prefixes.data() + name.at, name.size),
-                 std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size)};
+  ProgramRow row{
+      &program,
+      recorded,
+      body,
+      separator,
+      std::string(programs.ops.data() + last.first_op + last.op_count, program.trailing_ops),
+      state.depth > 0,
+      false,
+      std::string_view(programs.prefixes.data() + name.at, name.size),
+      std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size)};
   row.carry.push_back(separator);
   // Made aside, so that the loop keeps the run's few values at hand.
   const TermRun run = [&] {

@@ -78,8 +78,8 @@ namespace {
 
 // Lays out a run's texts in `texts`, each followed by its padding, and
 // points the run at them.
-void lay_out_run(TermRun& run, std::string& texts, std::string_view head,
-                 std::string_view between, std::string_view tail) {
+void lay_out_run(TermRun& run, std::string& texts, std::string_view head, std::string_view between,
+                 std::string_view tail) {
   // The operator before a number, as the writer decides it for either sign.
   char positive[kOperatorRoom];
   char negative[kOperatorRoom];
@@ -90,8 +90,7 @@ void lay_out_run(TermRun& run, std::string& texts, std::string_view head,
   run.negated = v > 0;
   constexpr size_t kParts = 5;
   std::string_view parts[kParts] = {std::string_view(positive, positive_size),
-                                    std::string_view(negative, negative_size), head, between,
-                                    tail};
+                                    std::string_view(negative, negative_size), head, between, tail};
   size_t at[kParts];
   texts.clear();
   for (size_t k = 0; k < kParts; ++k) {
@@ -136,8 +135,8 @@ bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
   between.append(prefix);
   run.op = op;
   lay_out_run(run, texts, {}, between, tail);
-  run.longest = kOperatorRoom + kFixedBufferSize + padded(between.size()) + kSuffixSize +
-                padded(tail.size());
+  run.longest =
+      kOperatorRoom + kFixedBufferSize + padded(between.size()) + kSuffixSize + padded(tail.size());
   return run.longest <= OutputSink::kRoom;
 }
 

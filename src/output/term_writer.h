@@ -217,9 +217,8 @@ bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
 
 // The suffix of a run's changing subscript: one of `texts` (see
 // made_suffixes) where the loop has them, else by the session's table.
-[[gnu::always_inline]] inline size_t write_run_suffix(TermWriter& w,
-                                                      const SuffixTable::Text* texts, char* out,
-                                                      int value) {
+[[gnu::always_inline]] inline size_t write_run_suffix(TermWriter& w, const SuffixTable::Text* texts,
+                                                      char* out, int value) {
   return texts != nullptr ? copy_suffix(texts, out, value)
                           : write_suffix(w.session->suffixes, out, value);
 }

@@ -222,7 +222,8 @@ struct SpanValues {
 inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan& span, int v) {
   size_t offset;
   const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
-  if (!span_position(span, v, offset) || offset >= g.valued) return SpanValues{nullptr, 0, 1, v - 1};
+  if (!span_position(span, v, offset) || offset >= g.valued)
+    return SpanValues{nullptr, 0, 1, v - 1};
   const size_t at = g.first_value + offset;
   // The last entry of the span that has a value.
   const size_t ends = std::min(span.end, g.valued);
