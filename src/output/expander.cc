@@ -782,21 +782,84 @@ template <RowShape kShape>
   return write_by_steps<kShape>(ctx, row, value, values, found, written);
 }
 
-// True when a program's lookups and condition are looked up in tables
-// alone: looking them up again says nothing twice.
-bool looks_up_alone(const BodyPrograms& programs, const BodyProgram& program) {
-  if (program.guard > 0 && program.condition == 0) return false;
-  for (uint32_t l = 0; l < program.lookups; ++l) {
-    const ProgramStep& step = programs.steps[programs.lookups[program.first_lookup + l]];
-    if (step.kind == ProgramStep::Kind::kValue) return false;
+// Where a run's number comes from: its grid's span, a plan in lanes, or
+// its step (a constant without subscripts, a bound index).
+enum class NumberFrom { kSpan, kLanes, kStep };
+
+// run_terms where every lookup of the program goes by its span and its
+// number comes from `kFrom`.
+template <bool kGuarded, RowShape kShape, NumberFrom kFrom>
+[[gnu::noinline]] bool run_terms_by_spans(OutputState& ctx, const BodyProgram& program,
+                                          const TermRun run, const SuffixTable::Text* texts,
+                                          IndexVar& fastest, int start) {
+  if (texts == nullptr) return false;  // which the loop then knows
+  const BodyPrograms& programs = ctx.programs;
+  const ProgramStep& first = programs.steps[program.first_step];
+  const ProgramStep& name = programs.steps[program.first_step + program.step_count - 1];
+  const RowLookup* rows = programs.row_lookups.data();
+  const ProgramStep* condition = kGuarded ? &programs.steps[program.condition - 1] : nullptr;
+  const uint32_t number_lookups = kFrom == NumberFrom::kStep ? 0 : 1;
+  TermWriter& w = ctx.writer;
+  SpanValues numbers{};
+  SpanValues holds{};
+  int64_t last = fastest.high;
+  if constexpr (kFrom == NumberFrom::kSpan) {
+    numbers = span_values(ctx.constants, first.grid, rows[0].span, start);
+    last = std::min(last, numbers.last);
   }
+  if constexpr (kGuarded) {
+    holds = span_values(ctx.constants, condition->grid, rows[program.lookups].span, start);
+    last = std::min(last, holds.last);
+  }
+  if (name.kind == ProgramStep::Kind::kCheckedVariable) {
+    const SymbolGrid& grid = ctx.variables.grids[static_cast<size_t>(name.grid)];
+    last = std::min(last, span_last_within(rows[number_lookups].span, start, grid.count));
+  }
+  // The numbers by plan of the combinations from `lanes_first` on, as far
+  // as `lanes_end`.
+  double lane_numbers[kPlanLanes];
+  int64_t lanes_first = start;
+  int64_t lanes_end = start;
+  const Plan* plan = kFrom == NumberFrom::kLanes ? &ctx.plans.plans[first.place] : nullptr;
+  const auto entry = static_cast<uint32_t>(ctx.expander.current.size() - 1);
+  do {
+    const int value = to_index_int(fastest.value);
+    if (value > last) return false;
+    if constexpr (kGuarded) {
+      if (to_index_int(span_value(ctx.constants, holds, value - start)) == 0) continue;
+    }
+    if constexpr (kShape == RowShape::kOneName) {
+      write_run_name(w, run, texts, value);
+    } else {
+      double number;
+      if constexpr (kFrom == NumberFrom::kSpan) {
+        number = span_value(ctx.constants, numbers, value - start);
+      } else if constexpr (kFrom == NumberFrom::kLanes) {
+        if (value >= lanes_end) {
+          // A combination that the plan gives up on goes the whole way,
+          // which says why.
+          auto lanes = static_cast<size_t>(std::min<int64_t>(last - value + 1, kPlanLanes));
+          lanes_first = value;
+          lanes_end = value + static_cast<int64_t>(run_plan_lanes(ctx, ctx.plans, *plan, entry,
+                                                                  value, lanes, lane_numbers));
+          if (value >= lanes_end) return false;
+        }
+        number = lane_numbers[value - lanes_first];
+      } else {
+        assert(first.kind == ProgramStep::Kind::kFixed || first.kind == ProgramStep::Kind::kIndex);
+        number = number_of(ctx, first, nullptr);
+      }
+      if (!write_run_term(w, run, texts, number, value)) return false;
+    }
+  } while (step_in_row(ctx, fastest));
   return true;
 }
 
 // The row's terms from the current combination on as a run, in a loop of
 // its own that keeps the run at hand; true at the row's end, false at a
 // combination that cannot go as a run, which is then still to be done.
-// Only for a program that looks up alone.
+// Looking up again, or running a plan again, says nothing: a plan that
+// gives up says nothing either. Not for a guard by plan.
 template <bool kGuarded, RowShape kShape>
 [[gnu::noinline]] bool run_terms(OutputState& ctx, const BodyProgram& program, const TermRun& made,
                                  IndexVar& fastest) {
@@ -814,42 +877,36 @@ template <bool kGuarded, RowShape kShape>
   const SuffixTable::Text* texts =
       start >= 0 ? made_suffixes(ctx.suffixes, to_index_int(fastest.high)) : nullptr;
   if (texts == nullptr) return false;
-  // Where the row finds its number and its condition by their grids' spans,
-  // their entries with a value lie side by side as far as each goes, and a
-  // term reads its values there. The subscript values are then needed by
-  // nobody: a combination that stops the loop sets them again.
-  const RowLookup* number_row = programs.row_lookups.data();
-  const RowLookup* condition_row = programs.row_lookups.data() + program.lookups;
+  // Where every lookup goes by its grid's span (the number, the condition,
+  // a variable that is checked) and a number by plan runs in the list of
+  // indexes the row steps, the run goes by the spans.
+  const ProgramStep& name = programs.steps[program.first_step + program.step_count - 1];
+  const RowLookup* rows = programs.row_lookups.data();
   const bool number_spanned = kShape == RowShape::kNumberName &&
-                              first.kind == ProgramStep::Kind::kConstant && number_row->spanned;
-  if ((!kGuarded || condition_row->spanned) &&
-      (program.lookups == 0 || (program.lookups == 1 && number_spanned))) {
-    SpanValues numbers{};
-    SpanValues holds{};
-    int64_t last = fastest.high;
-    if (number_spanned) {
-      numbers = span_values(ctx.constants, first.grid, number_row->span, start);
-      last = std::min(last, numbers.last);
+                              first.kind == ProgramStep::Kind::kConstant && rows->spanned;
+  const Plan* number_plan =
+      kShape == RowShape::kNumberName && first.kind == ProgramStep::Kind::kValue
+          ? &ctx.plans.plans[first.place]
+          : nullptr;
+  const uint32_t number_lookups = number_spanned || number_plan != nullptr ? 1 : 0;
+  const bool checked = name.kind == ProgramStep::Kind::kCheckedVariable;
+  if ((!kGuarded || rows[program.lookups].spanned) &&
+      (number_plan == nullptr || number_plan->stack == &ctx.expander.current) &&
+      program.lookups == number_lookups + (checked ? 1 : 0) &&
+      (!checked || rows[number_lookups].spanned)) {
+    if constexpr (kShape == RowShape::kOneName) {
+      return run_terms_by_spans<kGuarded, kShape, NumberFrom::kStep>(ctx, program, run, texts,
+                                                                     fastest, start);
+    } else if (number_spanned) {
+      return run_terms_by_spans<kGuarded, kShape, NumberFrom::kSpan>(ctx, program, run, texts,
+                                                                     fastest, start);
+    } else if (number_plan != nullptr) {
+      return run_terms_by_spans<kGuarded, kShape, NumberFrom::kLanes>(ctx, program, run, texts,
+                                                                      fastest, start);
+    } else {
+      return run_terms_by_spans<kGuarded, kShape, NumberFrom::kStep>(ctx, program, run, texts,
+                                                                     fastest, start);
     }
-    if constexpr (kGuarded) {
-      holds = span_values(ctx.constants, condition->grid, condition_row->span, start);
-      last = std::min(last, holds.last);
-    }
-    do {
-      const int value = to_index_int(fastest.value);
-      if (value > last) return false;
-      if constexpr (kGuarded) {
-        if (to_index_int(span_value(ctx.constants, holds, value - start)) == 0) continue;
-      }
-      if constexpr (kShape == RowShape::kOneName) {
-        write_run_name(w, run, texts, value);
-      } else {
-        const double number = number_spanned ? span_value(ctx.constants, numbers, value - start)
-                                             : number_of(ctx, first, found);
-        if (!write_run_term(w, run, texts, number, value)) return false;
-      }
-    } while (step_in_row(ctx, fastest));
-    return true;
   }
   do {
     const int value = to_index_int(fastest.value);
@@ -916,7 +973,8 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   const Plan* guard = kGuarded ? &ctx.plans.plans[program.guard - 1] : nullptr;
   const ProgramStep* condition =
       kGuarded && program.condition > 0 ? &programs.steps[program.condition - 1] : nullptr;
-  const bool alone = kShape != RowShape::kSteps && looks_up_alone(programs, program);
+  // A guard by plan runs once a combination, in the loop below.
+  const bool alone = kShape != RowShape::kSteps && (program.guard == 0 || program.condition > 0);
   for (bool more = true; more; more = step_in_row(ctx, fastest)) {
     if constexpr (kShape != RowShape::kSteps) {
       if (alone && row.in_run && run_terms<kGuarded, kShape>(ctx, program, run, fastest)) break;

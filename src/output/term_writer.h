@@ -224,7 +224,7 @@ bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
 }
 
 // A name of the run, its changing subscript `value`.
-[[gnu::always_inline]] inline void write_run_name(TermWriter& w, const TermRun run,
+[[gnu::always_inline]] inline void write_run_name(TermWriter& w, const TermRun& run,
                                                   const SuffixTable::Text* texts, int value) {
   char* out = w.out->room(run.longest);
   copy_run_text(out, run.head);
@@ -236,7 +236,7 @@ bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
 
 // A term of the run, its number `v`; false, with nothing written, when the
 // number is not finite, which the writer's general path reports.
-[[nodiscard, gnu::always_inline]] inline bool write_run_term(TermWriter& w, const TermRun run,
+[[nodiscard, gnu::always_inline]] inline bool write_run_term(TermWriter& w, const TermRun& run,
                                                              const SuffixTable::Text* texts,
                                                              double v, int value) {
   if (!std::isfinite(v)) [[unlikely]]

@@ -219,15 +219,24 @@ struct SpanValues {
   size_t stride = 1;
   int64_t last = -1;
 };
+// The last subscript from `v` on up to which the span's entries are all
+// among the first `count` entries of their grid; v - 1 where the entry of
+// v is not.
+inline int64_t span_last_within(const GridSpan& span, int v, size_t count) {
+  size_t offset;
+  if (!span_position(span, v, offset) || offset >= count) return int64_t{v} - 1;
+  const size_t ends = std::min(span.end, count);
+  return v + static_cast<int64_t>(
+                 std::min(static_cast<size_t>(span.high - v), (ends - 1 - offset) / span.stride));
+}
+
 inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan& span, int v) {
   size_t offset;
   const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
   if (!span_position(span, v, offset) || offset >= g.valued)
     return SpanValues{nullptr, 0, 1, v - 1};
   const size_t at = g.first_value + offset;
-  // The last entry of the span that has a value.
-  const size_t ends = std::min(span.end, g.valued);
-  size_t more = std::min(static_cast<size_t>(span.high - v), (ends - 1 - offset) / span.stride);
+  size_t more = static_cast<size_t>(span_last_within(span, v, g.valued) - v);
   const double* in_place = nullptr;
   if (span.stride == 1) {
     const size_t in_block = at & (SymbolTable::kBlockSize - 1);
