@@ -207,6 +207,17 @@ inline Found find_in_span(const SymbolTable& table, int grid, const GridSpan& sp
   return grid_entry(table, static_cast<uint32_t>(grid), offset);
 }
 
+// The last subscript from `v` on up to which the span's entries are all
+// among the first `count` entries of their grid; v - 1 where the entry of
+// v is not.
+inline int64_t span_last_within(const GridSpan& span, int v, size_t count) {
+  size_t offset;
+  if (!span_position(span, v, offset) || offset >= count) return int64_t{v} - 1;
+  const size_t ends = std::min(span.end, count);
+  return v + static_cast<int64_t>(
+                 std::min(static_cast<size_t>(span.high - v), (ends - 1 - offset) / span.stride));
+}
+
 // The values of the entries of `span` of grid `grid` from the subscript
 // `v` on: `span_value(table, values, u - v)` is the value of the entry
 // whose subscript is u, for u from v to `last`, as far as the span and the
@@ -219,16 +230,6 @@ struct SpanValues {
   size_t stride = 1;
   int64_t last = -1;
 };
-// The last subscript from `v` on up to which the span's entries are all
-// among the first `count` entries of their grid; v - 1 where the entry of
-// v is not.
-inline int64_t span_last_within(const GridSpan& span, int v, size_t count) {
-  size_t offset;
-  if (!span_position(span, v, offset) || offset >= count) return int64_t{v} - 1;
-  const size_t ends = std::min(span.end, count);
-  return v + static_cast<int64_t>(
-                 std::min(static_cast<size_t>(span.high - v), (ends - 1 - offset) / span.stride));
-}
 
 inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan& span, int v) {
   size_t offset;
@@ -245,6 +246,7 @@ inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan
   }
   return SpanValues{in_place, at, span.stride, v + static_cast<int64_t>(more)};
 }
+
 [[gnu::always_inline]] inline double span_value(const SymbolTable& table, const SpanValues& values,
                                                 size_t k) {
   return values.in_place != nullptr ? values.in_place[k]
