@@ -175,6 +175,14 @@ size_t format_fixed_exactly(double v, char* buffer) {
   return static_cast<size_t>(out + 6 - buffer);
 }
 
+// format_fixed of a number that is not whole, or too large: apart, so that
+// a whole number's way keeps no registers of its own to save.
+[[gnu::noinline]] size_t format_fixed_rounded(double v, char* buffer) {
+  if (v > -kFastFixedLimit && v < kFastFixedLimit) return format_fixed_exactly(v, buffer);
+  auto result = std::to_chars(buffer, buffer + kFixedBufferSize, v, std::chars_format::fixed, 6);
+  return static_cast<size_t>(result.ptr - buffer);
+}
+
 }  // namespace
 
 size_t format_fixed(double v, char* buffer) {
@@ -199,9 +207,7 @@ size_t format_fixed(double v, char* buffer) {
     memcpy(p, ".000000", 7);
     return static_cast<size_t>(p + 7 - buffer);
   }
-  if (v > -kFastFixedLimit && v < kFastFixedLimit) return format_fixed_exactly(v, buffer);
-  auto result = std::to_chars(buffer, buffer + kFixedBufferSize, v, std::chars_format::fixed, 6);
-  return static_cast<size_t>(result.ptr - buffer);
+  return format_fixed_rounded(v, buffer);
 }
 
 bool parse_number_run(std::string_view run, double& value) {
