@@ -47,8 +47,13 @@ const char* display_base_name(const LineFile* file) {
 
 namespace {
 
-// Where the physical line from `p` ends: at a newline, at code 4 or at the
-// end of the text.
+Read read_error(Session& ctx, const LineFile& file) {
+  report_plain(ctx, "%s: %s: read error\n", ctx.program_name.c_str(), display_name(&file));
+  return Read::kError;
+}
+
+}  // namespace
+
 const char* line_end(const char* p, const char* end) {
   const void* newline = memchr(p, '\n', static_cast<size_t>(end - p));
   const char* stop = newline != nullptr ? static_cast<const char*>(newline) : end;
@@ -56,34 +61,13 @@ const char* line_end(const char* p, const char* end) {
   return code4 != nullptr ? static_cast<const char*>(code4) : stop;
 }
 
-// Where the text of the physical line from `p` ends: at its line end or
-// at a NUL byte, whichever comes first. Data lines are short, and a few
-// bytes looked at one by one cost less than a search of the library, which
-// takes over on a long line.
-const char* chars_end(const char* p, const char* end) {
-  // The NUL byte is a member of every set, and the text's terminator one.
-  static constexpr CharSet kStops{"\n\x04"};
-  size_t n = std::min<size_t>(static_cast<size_t>(end - p), 32);
-  for (size_t i = 0; i < n; ++i) {
-    if (kStops.contains(p[i])) return p + i;
-  }
-  p += n;
-  if (p == end) return end;
+const char* long_chars_end(const char* p, const char* end) {
   const char* stop = line_end(p, end);
   const void* nul = memchr(p, '\0', static_cast<size_t>(stop - p));
   return nul != nullptr ? static_cast<const char*>(nul) : stop;
 }
 
-Read read_error(Session& ctx, const LineFile& file) {
-  report_plain(ctx, "%s: %s: read error\n", ctx.program_name.c_str(), display_name(&file));
-  return Read::kError;
-}
-
-// A live stream's next physical line into `file.line`, as next_line gives
-// it: the read that meets the end of the stream yields what came before it,
-// and only the call after that reports the end.
-[[gnu::noinline]] Read next_live_line(Session& ctx, LineFile& file, std::string_view& chars,
-                                      bool& cut) {
+Read next_live_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut) {
   InputStream& in = *file.stream;
   if (in.at_end()) return in.failed() ? read_error(ctx, file) : Read::kEnd;
   std::string& line = file.line;
@@ -102,27 +86,6 @@ Read read_error(Session& ctx, const LineFile& file) {
   return Read::kLine;
 }
 
-// The next physical line's characters up to its line end or its first NUL
-// byte; `cut` tells the NUL byte, which takes the line end with the rest. A
-// loaded file's line stays where it is; a live stream's goes to `file.line`.
-inline Read next_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut) {
-  if (file.stream != nullptr) return next_live_line(ctx, file, chars, cut);
-  // Every newline and code 4 ends a line, and the end of the text one more:
-  // the line after the last line end is the text's last.
-  if (file.next > file.text.size()) return Read::kEnd;
-  const char* p = file.text.data() + file.next;
-  const char* end = file.text.data() + file.text.size();
-  const char* stop = chars_end(p, end);
-  chars = std::string_view(p, static_cast<size_t>(stop - p));
-  cut = stop != end && *stop == '\0';
-  if (cut) stop = line_end(stop, end);
-  file.next = static_cast<size_t>(stop - file.text.data()) + 1;
-  ++file.line_counter;
-  return Read::kLine;
-}
-
-}  // namespace
-
 void line_file_load_text(LineFile& file, std::string text) {
   file.text = std::move(text);
   // An editor's UTF-8 byte order mark at the start is no text of the file.
@@ -140,11 +103,6 @@ Read read_line(Session& ctx, LineFile& file, std::string_view& line) {
   if (!cut) file.line.push_back('\r');
   line = file.line;
   return Read::kLine;
-}
-
-Read read_line_chars(Session& ctx, LineFile& file, std::string_view& chars) {
-  bool cut = false;
-  return next_line(ctx, file, chars, cut);
 }
 
 Read read_logical_line(Session& ctx, LineFile& file, std::string& buffer) {

@@ -5,11 +5,13 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/char_set.h"
 #include "base/streams.h"
 
 namespace tarnflux {
@@ -50,12 +52,63 @@ void line_file_load_text(LineFile& file, std::string text);
 // and NUL-terminated, until the next read of the file.
 Read read_line(Session& ctx, LineFile& file, std::string_view& line);
 
+// Where the physical line from `p` ends: at a newline, at code 4 or at the
+// end of the text.
+const char* line_end(const char* p, const char* end);
+
+// chars_end past the bytes it looks at one by one.
+const char* long_chars_end(const char* p, const char* end);
+
+// Where the text of the physical line from `p` ends: at its line end or
+// at a NUL byte, whichever comes first. Data lines are short, and a few
+// bytes looked at one by one cost less than a search of the library, which
+// takes over on a long line.
+inline const char* chars_end(const char* p, const char* end) {
+  // The NUL byte is a member of every set, and the text's terminator one.
+  static constexpr CharSet kStops{"\n\x04"};
+  size_t n = std::min<size_t>(static_cast<size_t>(end - p), 32);
+  for (size_t i = 0; i < n; ++i) {
+    if (kStops.contains(p[i])) return p + i;
+  }
+  p += n;
+  return p == end ? end : long_chars_end(p, end);
+}
+
+// A live stream's next physical line into `file.line`, as next_line gives
+// it: the read that meets the end of the stream yields what came before it,
+// and only the call after that reports the end.
+[[gnu::noinline]] Read next_live_line(Session& ctx, LineFile& file, std::string_view& chars,
+                                      bool& cut);
+
+// The next physical line's characters up to its line end or its first NUL
+// byte; `cut` tells the NUL byte, which takes the line end with the rest. A
+// loaded file's line stays where it is; a live stream's goes to `file.line`.
+// Inline: a data file's every value comes this way.
+inline Read next_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut) {
+  if (file.stream != nullptr) return next_live_line(ctx, file, chars, cut);
+  // Every newline and code 4 ends a line, and the end of the text one more:
+  // the line after the last line end is the text's last.
+  if (file.next > file.text.size()) return Read::kEnd;
+  const char* p = file.text.data() + file.next;
+  const char* end = file.text.data() + file.text.size();
+  const char* stop = chars_end(p, end);
+  chars = std::string_view(p, static_cast<size_t>(stop - p));
+  cut = stop != end && *stop == '\0';
+  if (cut) stop = line_end(stop, end);
+  file.next = static_cast<size_t>(stop - file.text.data()) + 1;
+  ++file.line_counter;
+  return Read::kLine;
+}
+
 // The same line where it stands, without the carriage return: a loaded
 // file's line is a view into its text, copied nowhere. What follows the view
 // is no terminator but the line end and the next line, so a scan of it is
 // bounded by its size. `chars` holds no NUL byte and stays valid until the
 // next read of the file.
-Read read_line_chars(Session& ctx, LineFile& file, std::string_view& chars);
+inline Read read_line_chars(Session& ctx, LineFile& file, std::string_view& chars) {
+  bool cut = false;
+  return next_line(ctx, file, chars, cut);
+}
 
 // The next statement line into `buffer`: physical lines ending in '\' or '_'
 // joined, trailing blanks dropped. kEnd at the end of the input: the
