@@ -102,10 +102,8 @@ class OutputSink {
     used_ += text.size();
   }
   // The buffer's size, and the room for `n` bytes (at most kRoom) at its
-  // end, to be written in place and then taken in with `commit`. Fewer,
-  // larger writes cost the kernel less a byte of a large model; past 128
-  // KiB the buffer's pages would add to a small model's peak memory.
-  static constexpr size_t kCapacity = 1 << 17;
+  // end, to be written in place and then taken in with `commit`.
+  static constexpr size_t kCapacity = 1 << 16;
   static constexpr size_t kRoom = 1 << 12;
   char* room(size_t n) {
     if (n > kCapacity - used_) drain();
