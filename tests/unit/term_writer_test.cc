@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -299,6 +300,93 @@ TEST(TermWriter, WritesASubscriptedNameAfterWhatIsHeld) {
        "",
        "tarnflux:m.ixm:4: number out of range\n"},
   });
+}
+
+// A run's terms are the bytes that the writer's own path writes for the same
+// calls, each written where the output's buffer has just the room the run
+// asks for, so that a byte written past it lies past the buffer; and each
+// text of a run has its padding after it. Runs of names and of numbers and
+// names, after operators that a negative number turns or not, with texts
+// shorter and longer than the padding, and suffixes made by the loop or
+// by the session's table.
+TEST(TermRun, WritesTheBytesOfTheWritersOwnPath) {
+  struct Case {
+    const char* name;
+    char op;
+    bool numbers;   // a number before each name
+    char deferred;  // between them
+    std::string prefix;
+    std::string tail;
+  };
+  // With the operator's two bytes, a head of one byte more than the padding.
+  const std::string past_padding(kRunPadding - 1, 'p');
+  const std::string long_tail = "_10_20_30_40_5678";  // one byte more than the padding
+  const Case cases[] = {
+      {"names after '+'", '+', false, 0, "x", ""},
+      {"names after ';', with a tail", ';', false, 0, "y", "_2"},
+      {"names after '-', a head past the padding", '-', false, 0, past_padding, long_tail},
+      {"names after '+', a head past the padding", '+', false, 0, past_padding, ""},
+      {"names of an empty prefix", '+', false, 0, "", "_1"},
+      {"numbers after '+'", '+', true, 0, "x", ""},
+      {"numbers after '-'", '-', true, 0, "x", "_3"},
+      {"numbers after ';', with '*'", ';', true, '*', "E", ""},
+      {"numbers before a name that reads on", '-', true, 0, "E", ""},
+      {"numbers before a name of digits", '+', true, 0, "1a", ""},
+      {"numbers before an empty prefix", '+', true, 0, "", "_4"},
+      {"numbers with texts past the padding", '-', true, '*', long_tail, long_tail},
+  };
+  const double numbers[] = {2, -3, 0, -0.25, 1e300, -1.5e308, 7};
+  const int values[] = {9, 10, 11, 99, 100, 101, 1000};
+  constexpr size_t kTerms = std::size(values);
+  for (const Case& c : cases) {
+    for (bool by_loop : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (by_loop ? ", suffixes made by the loop" : ""));
+      // A term by the writer's own path.
+      auto term = [&](TermWriter& w, size_t k) {
+        if (c.numbers) {
+          put_number(w, numbers[k]);
+          if (c.deferred != 0) {
+            ASSERT_TRUE(put_operator(w, c.deferred));
+          }
+        }
+        ASSERT_TRUE(write_name(w, c.prefix, &values[k], 1, c.tail));
+        ASSERT_TRUE(put_operator(w, c.op));
+      };
+      TestContext own;
+      for (size_t k = 0; k < kTerms; ++k) term(own.ctx.writer, k);
+      TestContext t;
+      TermWriter& w = t.ctx.writer;
+      // The first term by that path, as a row's first is.
+      term(w, 0);
+      ASSERT_TRUE(holds_only(w, c.op));
+      TermRun run;
+      std::string texts;
+      const bool made = c.numbers ? start_number_run(run, texts, c.op, c.deferred, c.prefix, c.tail)
+                                  : start_name_run(run, texts, c.op, c.prefix, c.tail);
+      ASSERT_TRUE(made);
+      for (std::string_view text :
+           {run.before_positive, run.before_negative, run.head, run.between, run.tail}) {
+        EXPECT_TRUE(text.data() >= texts.data() &&
+                    text.data() + text.size() + kRunPadding <= texts.data() + texts.size());
+      }
+      const SuffixTable::Text* loop_texts =
+          by_loop ? made_suffixes(w.session->suffixes, values[kTerms - 1]) : nullptr;
+      std::string written = t.out();
+      for (size_t k = 1; k < kTerms; ++k) {
+        t.out_sink.write(std::string(OutputSink::kCapacity - run.longest, '#'));
+        if (c.numbers) {
+          ASSERT_TRUE(write_run_term(w, run, loop_texts, numbers[k], values[k]));
+        } else {
+          write_run_name(w, run, loop_texts, values[k]);
+        }
+        std::string out = t.out();
+        written += out.substr(written.size() + OutputSink::kCapacity - run.longest);
+        t.out_text = written;
+      }
+      EXPECT_TRUE(holds_only(w, c.op));
+      EXPECT_EQ(written, own.out());
+    }
+  }
 }
 
 }  // namespace
