@@ -77,12 +77,9 @@ const SuffixTable::Text* made_suffixes(SuffixTable& table, int high);
 // Writes the suffix of `value` at `out` (room for kSuffixSize characters);
 // returns its size.
 [[gnu::always_inline]] inline size_t write_suffix(SuffixTable& table, char* out, int value) {
-  if (static_cast<size_t>(static_cast<unsigned>(value)) < table.texts.size()) {
-    const SuffixTable::Text& made = table.texts[static_cast<unsigned>(value)];
-    if (made.size != 0) {
-      memcpy(out, made.text, kSuffixSize);
-      return made.size;
-    }
+  if (static_cast<size_t>(static_cast<unsigned>(value)) < table.texts.size() &&
+      table.texts[static_cast<unsigned>(value)].size != 0) {
+    return copy_suffix(table.texts.data(), out, value);
   }
   return make_suffix(table, out, value);
 }

@@ -43,13 +43,19 @@ inline bool queue_operator(OutputState& ctx, char op) {
   return true;
 }
 
+// Gives the writer the operators `ops`, in order.
+[[gnu::always_inline]] inline bool give_operators(TermWriter& w, std::string_view ops) {
+  for (char op : ops) {
+    if (!put_operator(w, op)) return false;
+  }
+  return true;
+}
+
 // An item is about to be written: every operator waiting before it goes first.
 [[gnu::always_inline]] inline bool release_queued(OutputState& ctx) {
   std::vector<char>& queued = ctx.expander.queued;
   if (queued.empty()) return true;
-  for (char op : queued) {
-    if (!put_operator(ctx.writer, op)) return false;
-  }
+  if (!give_operators(ctx.writer, std::string_view(queued.data(), queued.size()))) return false;
   queued.clear();
   return true;
 }
@@ -537,6 +543,11 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   return true;
 }
 
+bool is_variable(const ProgramStep& step) {
+  return step.kind == ProgramStep::Kind::kVariable ||
+         step.kind == ProgramStep::Kind::kCheckedVariable;
+}
+
 // One combination of a body by its program, its lookups done, each name
 // written from its prefix in the row.
 [[gnu::always_inline]] inline bool run_steps(OutputState& ctx, const BodyProgram& program,
@@ -552,8 +563,7 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
       if (!put_operator(w, ops[step.first_op + o])) return false;
     }
     // Variables, the items of nearly every term, first.
-    if (step.kind == ProgramStep::Kind::kVariable ||
-        step.kind == ProgramStep::Kind::kCheckedVariable) {
+    if (is_variable(step)) {
       const RowName name = names[s];
       if (!write_name(w, std::string_view(programs.prefixes.data() + name.at, name.size),
                       values + step.first_value + name.made, step.count - name.made)) {
@@ -582,11 +592,6 @@ enum class RowShape {
   kOneName,     // one variable: nearly every row of a constraint
   kNumberName,  // a computed number and a variable: nearly every objective's
 };
-
-bool is_variable(const ProgramStep& step) {
-  return step.kind == ProgramStep::Kind::kVariable ||
-         step.kind == ProgramStep::Kind::kCheckedVariable;
-}
 
 bool is_computed_number(const ProgramStep& step) {
   return step.kind == ProgramStep::Kind::kConstant || step.kind == ProgramStep::Kind::kValue ||
@@ -633,10 +638,7 @@ RowShape start_program_row(OutputState& ctx, const BodyProgram& program) {
   programs.names.assign(program.step_count, RowName{});
   for (uint32_t s = 0; s < program.step_count; ++s) {
     const ProgramStep& step = programs.steps[program.first_step + s];
-    if (step.kind != ProgramStep::Kind::kVariable &&
-        step.kind != ProgramStep::Kind::kCheckedVariable) {
-      continue;
-    }
+    if (!is_variable(step)) continue;
     uint32_t made = 0;
     while (made < step.count && !varies(step, made)) ++made;
     RowName& name = programs.names[s];
@@ -735,13 +737,6 @@ struct ProgramRow {
   bool in_run = false;  // the writer stands as the run's terms leave it
 };
 
-bool give_operators(TermWriter& w, std::string_view ops) {
-  for (char op : ops) {
-    if (!put_operator(w, op)) return false;
-  }
-  return true;
-}
-
 // A combination that the program cannot decide (a name without its entry,
 // or a plan that gives up) goes the whole way, which says why.
 [[gnu::noinline]] bool go_whole_way(OutputState& ctx, ProgramRow& row, bool& written) {
@@ -783,15 +778,50 @@ template <RowShape kShape>
 }
 
 // Where a run's number comes from: its grid's span, a plan in lanes, or
-// its step (a constant without subscripts, a bound index).
-enum class NumberFrom { kSpan, kLanes, kStep };
+// its step (a constant without subscripts, a bound index); kNone where the
+// row's terms cannot go as a run of their own loop.
+enum class NumberFrom { kNone, kSpan, kLanes, kStep };
 
-// run_terms where every lookup of the program goes by its span and its
-// number comes from `kFrom`.
+// Where a row's terms may go as a run in a loop of their own: where every
+// lookup goes by its grid's span (the number, the condition, a variable
+// that is checked) and a number by plan runs in the list of indexes the
+// row steps; not under a guard by plan.
+NumberFrom runs_by_spans(const OutputState& ctx, const BodyProgram& program, RowShape shape) {
+  if (shape == RowShape::kSteps || (program.guard > 0 && program.condition == 0))
+    return NumberFrom::kNone;
+  const BodyPrograms& programs = ctx.programs;
+  const ProgramStep& first = programs.steps[program.first_step];
+  const ProgramStep& name = programs.steps[program.first_step + program.step_count - 1];
+  const RowLookup* rows = programs.row_lookups.data();
+  NumberFrom from = NumberFrom::kStep;
+  if (shape == RowShape::kNumberName && first.kind == ProgramStep::Kind::kConstant) {
+    if (!rows[0].spanned) return NumberFrom::kNone;
+    from = NumberFrom::kSpan;
+  } else if (shape == RowShape::kNumberName && first.kind == ProgramStep::Kind::kValue) {
+    if (ctx.plans.plans[first.place].stack != &ctx.expander.current) return NumberFrom::kNone;
+    from = NumberFrom::kLanes;
+  }
+  const uint32_t number_lookups = from == NumberFrom::kStep ? 0 : 1;
+  const bool checked = name.kind == ProgramStep::Kind::kCheckedVariable;
+  if (program.guard > 0 && !rows[program.lookups].spanned) return NumberFrom::kNone;
+  if (program.lookups != number_lookups + (checked ? 1 : 0)) return NumberFrom::kNone;
+  if (checked && !rows[number_lookups].spanned) return NumberFrom::kNone;
+  return from;
+}
+
+// The row's terms from the current combination on as a run, in a loop of
+// its own that keeps the run at hand, its number from `kFrom`; true at the
+// row's end, false at a combination that cannot go as a run, which is then
+// still to be done. Every lookup goes by its span (see runs_by_spans):
+// looking up again says nothing, and a plan that gives up says nothing
+// either.
 template <bool kGuarded, RowShape kShape, NumberFrom kFrom>
-[[gnu::noinline]] bool run_terms_by_spans(OutputState& ctx, const BodyProgram& program,
-                                          const TermRun run, const SuffixTable::Text* texts,
-                                          IndexVar& fastest, int start) {
+[[gnu::noinline]] bool run_terms(OutputState& ctx, const BodyProgram& program, const TermRun run,
+                                 IndexVar& fastest) {
+  // Nothing else makes a suffix while the loop runs.
+  const int start = to_index_int(fastest.value);
+  const SuffixTable::Text* texts =
+      start >= 0 ? made_suffixes(ctx.suffixes, to_index_int(fastest.high)) : nullptr;
   if (texts == nullptr) return false;  // which the loop then knows
   const BodyPrograms& programs = ctx.programs;
   const ProgramStep& first = programs.steps[program.first_step];
@@ -855,78 +885,6 @@ template <bool kGuarded, RowShape kShape, NumberFrom kFrom>
   return true;
 }
 
-// The row's terms from the current combination on as a run, in a loop of
-// its own that keeps the run at hand; true at the row's end, false at a
-// combination that cannot go as a run, which is then still to be done.
-// Looking up again, or running a plan again, says nothing: a plan that
-// gives up says nothing either. Not for a guard by plan.
-template <bool kGuarded, RowShape kShape>
-[[gnu::noinline]] bool run_terms(OutputState& ctx, const BodyProgram& program, const TermRun& made,
-                                 IndexVar& fastest) {
-  const TermRun run = made;
-  BodyPrograms& programs = ctx.programs;
-  int* values = programs.values.data();
-  const uint32_t* varying = programs.varying.data();
-  const size_t varying_count = programs.varying.size();
-  double* found = programs.found.data();
-  const ProgramStep& first = programs.steps[program.first_step];
-  const ProgramStep* condition = kGuarded ? &programs.steps[program.condition - 1] : nullptr;
-  TermWriter& w = ctx.writer;
-  // Nothing else makes a suffix while the loop runs.
-  const int start = to_index_int(fastest.value);
-  const SuffixTable::Text* texts =
-      start >= 0 ? made_suffixes(ctx.suffixes, to_index_int(fastest.high)) : nullptr;
-  if (texts == nullptr) return false;
-  // Where every lookup goes by its grid's span (the number, the condition,
-  // a variable that is checked) and a number by plan runs in the list of
-  // indexes the row steps, the run goes by the spans.
-  const ProgramStep& name = programs.steps[program.first_step + program.step_count - 1];
-  const RowLookup* rows = programs.row_lookups.data();
-  const bool number_spanned = kShape == RowShape::kNumberName &&
-                              first.kind == ProgramStep::Kind::kConstant && rows->spanned;
-  const Plan* number_plan =
-      kShape == RowShape::kNumberName && first.kind == ProgramStep::Kind::kValue
-          ? &ctx.plans.plans[first.place]
-          : nullptr;
-  const uint32_t number_lookups = number_spanned || number_plan != nullptr ? 1 : 0;
-  const bool checked = name.kind == ProgramStep::Kind::kCheckedVariable;
-  if ((!kGuarded || rows[program.lookups].spanned) &&
-      (number_plan == nullptr || number_plan->stack == &ctx.expander.current) &&
-      program.lookups == number_lookups + (checked ? 1 : 0) &&
-      (!checked || rows[number_lookups].spanned)) {
-    if constexpr (kShape == RowShape::kOneName) {
-      return run_terms_by_spans<kGuarded, kShape, NumberFrom::kStep>(ctx, program, run, texts,
-                                                                     fastest, start);
-    } else if (number_spanned) {
-      return run_terms_by_spans<kGuarded, kShape, NumberFrom::kSpan>(ctx, program, run, texts,
-                                                                     fastest, start);
-    } else if (number_plan != nullptr) {
-      return run_terms_by_spans<kGuarded, kShape, NumberFrom::kLanes>(ctx, program, run, texts,
-                                                                      fastest, start);
-    } else {
-      return run_terms_by_spans<kGuarded, kShape, NumberFrom::kStep>(ctx, program, run, texts,
-                                                                     fastest, start);
-    }
-  }
-  do {
-    const int value = to_index_int(fastest.value);
-    for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;
-    if constexpr (kGuarded) {
-      Found entry = find_in_row(ctx.constants, *condition, programs.row_lookups[program.lookups],
-                                values, value);
-      if (!entry || !entry.has_value) return false;
-      if (to_index_int(entry.value) == 0) continue;
-    }
-    if (program.lookups > 0 && !look_up_steps(ctx, program, values, value, found)) return false;
-    if constexpr (kShape == RowShape::kOneName) {
-      write_run_name(w, run, texts, value);
-    } else if (!write_run_term(w, run, texts, number_of(ctx, first, found), value)) {
-      return false;
-    }
-  } while (step_in_row(ctx, fastest));
-  return true;
-}
-
 // The fastest wheel's row from the current combination on, by the body's
 // program, `kGuarded` when it has a condition.
 template <bool kGuarded, RowShape kShape>
@@ -973,11 +931,22 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   const Plan* guard = kGuarded ? &ctx.plans.plans[program.guard - 1] : nullptr;
   const ProgramStep* condition =
       kGuarded && program.condition > 0 ? &programs.steps[program.condition - 1] : nullptr;
-  // A guard by plan runs once a combination, in the loop below.
-  const bool alone = kShape != RowShape::kSteps && (program.guard == 0 || program.condition > 0);
+  const NumberFrom from = runs_by_spans(ctx, program, kShape);
+  // The rest of the row as a run in its loop: true at the row's end.
+  auto run_rest = [&] {
+    switch (from) {
+      case NumberFrom::kSpan:
+        return run_terms<kGuarded, kShape, NumberFrom::kSpan>(ctx, program, run, fastest);
+      case NumberFrom::kLanes:
+        return run_terms<kGuarded, kShape, NumberFrom::kLanes>(ctx, program, run, fastest);
+      case NumberFrom::kStep:
+        return run_terms<kGuarded, kShape, NumberFrom::kStep>(ctx, program, run, fastest);
+      default: return false;
+    }
+  };
   for (bool more = true; more; more = step_in_row(ctx, fastest)) {
     if constexpr (kShape != RowShape::kSteps) {
-      if (alone && row.in_run && run_terms<kGuarded, kShape>(ctx, program, run, fastest)) break;
+      if (row.in_run && run_rest()) break;
     }
     const int value = to_index_int(fastest.value);
     for (size_t v = 0; v < varying_count; ++v) values[varying[v]] = value;

@@ -78,15 +78,15 @@ namespace {
 
 // Lays out a run's texts in `texts`, each followed by its padding, and
 // points the run at them.
-void lay_out_run(TermRun& run, std::string& texts, std::string_view head, std::string_view between,
-                 std::string_view tail) {
+void lay_out_run(TermRun& run, std::string& texts, char op, std::string_view head,
+                 std::string_view between, std::string_view tail) {
   // The operator before a number, as the writer decides it for either sign.
   char positive[kOperatorRoom];
   char negative[kOperatorRoom];
   double v = 1;
-  size_t positive_size = put_operator_text(positive, operator_before_number(run.op, v));
+  size_t positive_size = put_operator_text(positive, operator_before_number(op, v));
   v = -1;
-  size_t negative_size = put_operator_text(negative, operator_before_number(run.op, v));
+  size_t negative_size = put_operator_text(negative, operator_before_number(op, v));
   run.negated = v > 0;
   constexpr size_t kParts = 5;
   std::string_view parts[kParts] = {std::string_view(positive, positive_size),
@@ -114,8 +114,7 @@ bool start_name_run(TermRun& run, std::string& texts, char op, std::string_view 
   char text[kOperatorRoom];
   std::string head(text, put_operator_text(text, op));
   head.append(prefix);
-  run.op = op;
-  lay_out_run(run, texts, head, {}, tail);
+  lay_out_run(run, texts, op, head, {}, tail);
   run.longest = padded(head.size()) + kSuffixSize + padded(tail.size());
   return run.longest <= OutputSink::kRoom;
 }
@@ -129,12 +128,11 @@ bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
   size_t n = 0;
   if (deferred != 0)
     n = put_operator_text(text, deferred);
-  else if (reads_as_number(prefix.empty() ? '_' : prefix[0]))
+  else if (reads_as_number(name_start(prefix)))
     text[n++] = ' ';
   std::string between(text, n);
   between.append(prefix);
-  run.op = op;
-  lay_out_run(run, texts, {}, between, tail);
+  lay_out_run(run, texts, op, {}, between, tail);
   run.longest =
       kOperatorRoom + kFixedBufferSize + padded(between.size()) + kSuffixSize + padded(tail.size());
   return run.longest <= OutputSink::kRoom;

@@ -77,6 +77,10 @@ inline bool needs_blank(const TermWriter& w, char first) {
   return w.after_number && reads_as_number(first);
 }
 
+// The first character of a flat name of the stem `base`: the stem's, or
+// the '_' of its first suffix.
+inline char name_start(std::string_view base) { return base.empty() ? '_' : base[0]; }
+
 // The text of an operator at `out` (room for kOperatorRoom): a '+' or ';'
 // is followed by a line break, nothing else is. Returns its size.
 inline constexpr size_t kOperatorRoom = 2;
@@ -160,7 +164,7 @@ inline char operator_before_number(char op, double& v) {
   if (w.pending_op != 0) {
     n = put_operator_text(out, w.pending_op);
     w.pending_op = 0;
-  } else if (needs_blank(w, base.empty() ? '_' : base[0])) {
+  } else if (needs_blank(w, name_start(base))) {
     out[n++] = ' ';
   }
   n += put_flat_name(out + n, base, values, count, w.session->suffixes);
@@ -179,7 +183,6 @@ inline char operator_before_number(char op, double& v) {
 // that a short one is copied in one move of that size.
 inline constexpr size_t kRunPadding = 16;
 struct TermRun {
-  char op = 0;
   // A number's: the operator's text before a number of either sign, and
   // whether a negative one is written as its absolute value.
   std::string_view before_positive;

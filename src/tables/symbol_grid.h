@@ -106,10 +106,11 @@ inline const GridRow* find_row(const SymbolTable& table, const SymbolGrid& grid,
   return search_row(table, grid, number);
 }
 
-// The entries of a grid that differ in their last subscript alone: the one
-// whose last subscript is v, for low <= v <= high, is at place
-// first + (v - low), if that is before `end`, the entries so far. Empty
-// (high < low) where the other subscripts name no row of the grid.
+// The entries of a grid that differ in one subscript alone, the last or,
+// in a grid that is not ragged, any: the one where it is v, for
+// low <= v <= high, is at place first + (v - low) * stride, if that is
+// before `end`, the entries so far. Empty (high < low) where the other
+// subscripts name no entry of the grid.
 struct GridSpan {
   size_t first = 0;
   int64_t low = 1;
@@ -138,8 +139,8 @@ inline GridSpan grid_span(const SymbolTable& table, const SymbolGrid& grid, cons
   return GridSpan{number * range_size(range[last]), range[last].low, range[last].high, grid.count};
 }
 
-// The place in `span` of the entry whose last subscript is `v`; false when
-// it has none.
+// The place in `span` of the entry whose subscript along it is `v`; false
+// when it has none.
 inline bool span_position(const GridSpan& span, int v, size_t& offset) {
   if (v < span.low || v > span.high) return false;
   offset = span.first + static_cast<size_t>(v - span.low) * span.stride;
@@ -196,26 +197,29 @@ inline Found grid_entry(const SymbolTable& table, uint32_t g, size_t offset) {
   return found;
 }
 
-// The entry of the names `stem_v0_v1...` in a grid that sole_grid gave;
-// inline, as a lookup of nearly every term comes here.
-// find_in_grid for the entry of `span` of `grid` whose last subscript is `v`:
-// the lookups of a row, where the last subscript alone changes, take the
-// span once.
+// The entry of `span` of `grid` whose subscript along it is `v`: the
+// lookups of a row, where one subscript alone changes, take the span once.
 inline Found find_in_span(const SymbolTable& table, int grid, const GridSpan& span, int v) {
   size_t offset;
   if (!span_position(span, v, offset)) return Found{};
   return grid_entry(table, static_cast<uint32_t>(grid), offset);
 }
 
-// The last subscript from `v` on up to which the span's entries are all
-// among the first `count` entries of their grid; v - 1 where the entry of
-// v is not.
-inline int64_t span_last_within(const GridSpan& span, int v, size_t count) {
-  size_t offset;
-  if (!span_position(span, v, offset) || offset >= count) return int64_t{v} - 1;
+// The last subscript from `v`, whose entry is at `offset` among the first
+// `count` entries of its grid, up to which the span's entries all are.
+inline int64_t span_last_from(const GridSpan& span, int v, size_t offset, size_t count) {
+  assert(offset < count);
   const size_t ends = std::min(span.end, count);
   return v + static_cast<int64_t>(
                  std::min(static_cast<size_t>(span.high - v), (ends - 1 - offset) / span.stride));
+}
+
+// The same from `v`'s entry wherever it is; v - 1 where it is not among
+// them.
+inline int64_t span_last_within(const GridSpan& span, int v, size_t count) {
+  size_t offset;
+  if (!span_position(span, v, offset) || offset >= count) return int64_t{v} - 1;
+  return span_last_from(span, v, offset, count);
 }
 
 // The values of the entries of `span` of grid `grid` from the subscript
@@ -237,7 +241,7 @@ inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan
   if (!span_position(span, v, offset) || offset >= g.valued)
     return SpanValues{nullptr, 0, 1, v - 1};
   const size_t at = g.first_value + offset;
-  size_t more = static_cast<size_t>(span_last_within(span, v, g.valued) - v);
+  size_t more = static_cast<size_t>(span_last_from(span, v, offset, g.valued) - v);
   const double* in_place = nullptr;
   if (span.stride == 1) {
     const size_t in_block = at & (SymbolTable::kBlockSize - 1);
@@ -253,6 +257,8 @@ inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan
                                     : table.value_at(values.first + k * values.stride);
 }
 
+// The entry of the names `stem_v0_v1...` in a grid that sole_grid gave;
+// inline, as a lookup of nearly every term comes here.
 [[gnu::always_inline]] inline Found find_in_grid(const SymbolTable& table, int grid,
                                                  const int* values) {
   const SymbolGrid& g = table.grids[static_cast<size_t>(grid)];
