@@ -818,10 +818,14 @@ NumberFrom runs_by_spans(const OutputState& ctx, const BodyProgram& program, Row
 template <bool kGuarded, RowShape kShape, NumberFrom kFrom>
 [[gnu::noinline]] bool run_terms(OutputState& ctx, const BodyProgram& program, const TermRun run,
                                  IndexVar& fastest) {
+  // From a value of the fastest index that is not negative on, each value
+  // is its own subscript (to_index_int moves a negative one), the plan in
+  // lanes sees the values the names are written with, and one step is one
+  // entry further along a span.
+  if (fastest.value < 0) return false;
+  const int start = fastest.value;
   // Nothing else makes a suffix while the loop runs.
-  const int start = to_index_int(fastest.value);
-  const SuffixTable::Text* texts =
-      start >= 0 ? made_suffixes(ctx.suffixes, to_index_int(fastest.high)) : nullptr;
+  const SuffixTable::Text* texts = made_suffixes(ctx.suffixes, fastest.high);
   if (texts == nullptr) return false;  // which the loop then knows
   const BodyPrograms& programs = ctx.programs;
   const ProgramStep& first = programs.steps[program.first_step];

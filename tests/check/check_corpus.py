@@ -101,6 +101,7 @@ EXPECTED = {
     "e2e/repeated/row_runs_at_the_suffix_table_edges.case": ["rounded-index"],
     "e2e/repeated/row_runs_along_a_column.case": ["glued-items", "missing-entry"],
     "e2e/repeated/row_runs_of_numbers_by_plan.case": ["missing-entry"],
+    "e2e/repeated/row_runs_of_numbers_by_plan_below_zero.case": ["rounded-index"],
     "e2e/repeated/row_variable_undeclared_mid_row.case": ["missing-entry"],
     "e2e/repeated/row_variable_undeclared_mid_row_quiet.case": ["missing-entry"],
     "e2e/statements/comment_after_objective_keyword.case": ["passed-over"],
