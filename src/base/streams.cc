@@ -68,6 +68,7 @@ void OutputSink::drain(bool whole) {
     fail();
   }
   used_ -= n;
+  drained_ += n;
   memmove(buffer_.get(), buffer_.get() + n, used_);
 }
 

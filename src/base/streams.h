@@ -110,6 +110,14 @@ class OutputSink {
     return buffer_.get() + used_;
   }
   void commit(size_t n) { used_ += n; }
+  // The count of every byte written so far, and the bytes written since
+  // such a count `mark`, where they are all still in the buffer (else a
+  // view without data).
+  uint64_t written() const { return drained_ + used_; }
+  std::string_view since(uint64_t mark) const {
+    if (mark < drained_) return {};
+    return {buffer_.get() + (mark - drained_), static_cast<size_t>(written() - mark)};
+  }
   // Formats as printf does; for the rare paths (diagnostics, listings).
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void vprintf(const char* format, va_list args);
@@ -147,6 +155,7 @@ class OutputSink {
 
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
+  uint64_t drained_ = 0;  // bytes no longer in the buffer
   FILE* file_ = nullptr;
   bool owns_file_ = false;
   std::string* memory_ = nullptr;

@@ -10,6 +10,7 @@
 #include "output/body_program.h"
 #include "output/name_cache.h"
 #include "output/output_state.h"
+#include "output/row_template.h"
 #include "output/term_writer.h"
 #include "symbols/index_groups.h"
 
@@ -569,6 +570,8 @@ bool is_variable(const ProgramStep& step) {
                       values + step.first_value + name.made, step.count - name.made)) {
         return false;
       }
+      if (w.trace != nullptr && name.made < step.count) [[unlikely]]
+        trace_suffix(w, values[step.first_value + name.made], name.tail_size, name.single);
       continue;
     }
     switch (step.kind) {
@@ -732,9 +735,12 @@ struct ProgramRow {
   std::string_view tail;
   // Where the carry is one operator, a row of one of the usual shapes leaves
   // the writer as it found it at each combination: after one written by the
-  // steps, the rest are written as a run of terms.
+  // steps, the rest are written as a run of terms. A row of any steps makes
+  // a template of one such combination instead, where it has a few more
+  // (`template_tries` times at most, where one cannot be made).
   bool run_made = false;
   bool in_run = false;  // the writer stands as the run's terms leave it
+  int template_tries = 0;
 };
 
 // A combination that the program cannot decide (a name without its entry,
@@ -754,18 +760,34 @@ template <RowShape kShape>
                                                   const int* values, const double* found,
                                                   bool& written) {
   TermWriter& w = ctx.writer;
-  if (!release_queued(ctx) || (row.carried && !give_operators(w, row.carry))) return false;
-  if constexpr (kShape == RowShape::kOneName) {
-    if (!write_name(w, row.prefix, &value, 1, row.tail)) return false;
-  } else if (!run_steps(ctx, *row.program, values, found)) {
-    return false;
+  bool tracing = false;
+  if constexpr (kShape == RowShape::kSteps) {
+    tracing = row.template_tries > 0 && ctx.expander.queued.empty() &&
+              (row.carried || !row.waits) && start_row_template(ctx.row_template, w);
   }
-  row.carried = row.waits;
-  if (!row.waits && !give_operators(w, row.carry)) return false;
+  auto write = [&] {
+    if (!release_queued(ctx) || (row.carried && !give_operators(w, row.carry))) return false;
+    if constexpr (kShape == RowShape::kOneName) {
+      if (!write_name(w, row.prefix, &value, 1, row.tail)) return false;
+    } else if (!run_steps(ctx, *row.program, values, found)) {
+      return false;
+    }
+    row.carried = row.waits;
+    return row.waits || give_operators(w, row.carry);
+  };
+  const bool ok = write();
+  if (tracing) {
+    --row.template_tries;
+    row.run_made = make_row_template(ctx.row_template, w, ctx.programs, *row.program) && ok;
+    if (row.run_made) row.template_tries = 0;
+  }
+  if (!ok) return false;
   written = true;
   if constexpr (kShape != RowShape::kSteps) {
     row.in_run =
         row.run_made && ctx.expander.queued.empty() && holds_only(w, row.waits ? 0 : row.carry[0]);
+  } else {
+    row.in_run = row.run_made && ctx.expander.queued.empty() && stands_at(w, ctx.row_template);
   }
   return true;
 }
@@ -911,6 +933,12 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
       std::string_view(programs.prefixes.data() + name.at, name.size),
       std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size)};
   row.carry.push_back(separator);
+  // A template pays where the row has a few combinations after the one it
+  // is made from.
+  if constexpr (kShape == RowShape::kSteps) {
+    const IndexVar& fastest = state.current.back();
+    if (int64_t{fastest.high} - fastest.value >= 3) row.template_tries = 2;
+  }
   // Made aside, so that the loop keeps the run's few values at hand.
   const TermRun run = [&] {
     TermRun made;
@@ -985,6 +1013,8 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
         continue;
     }
     if constexpr (kShape == RowShape::kSteps) {
+      if (row.in_run && write_by_template(w, ctx.row_template, found, state.current.data(), value))
+        continue;
       if (!write_by_steps<kShape>(ctx, row, value, values, found, written)) return false;
     } else if (!write_by_steps_apart<kShape>(ctx, row, value, values, found, written)) {
       return false;

@@ -10,6 +10,7 @@
 #include "output/body_program.h"
 #include "output/expander_state.h"
 #include "output/name_cache.h"
+#include "output/row_template.h"
 #include "output/term_writer.h"
 
 namespace tarnflux {
@@ -22,6 +23,7 @@ struct OutputState : ExprState {
   ExpanderState expander;
   NameCache name_cache;
   BodyPrograms programs;
+  RowTemplate row_template;  // of the row in hand
 };
 
 // Forgets everything learnt about the text of the statement in hand, in one

@@ -45,6 +45,15 @@ void fold(TermWriter& w, double v) {
   w.literal = false;
 }
 
+// Tells the trace of the number pending, written `n` bytes on as `size`
+// bytes, after its sign turned it into `v`.
+[[gnu::cold, gnu::noinline]] void trace_number(TermWriter& w, WrittenPart::Kind kind, size_t n,
+                                               size_t size, double v) {
+  const bool negative = w.number < 0;
+  w.trace->push_back(
+      {w.out->written() + n, static_cast<uint32_t>(size), kind, negative, negative && v > 0});
+}
+
 }  // namespace
 
 bool write_number(TermWriter& w) {
@@ -56,6 +65,8 @@ bool write_number(TermWriter& w) {
   if (v < 0) w.pending_op = operator_before_number(w.pending_op, v);
   if (w.literal) {
     flush_operator(w);
+    if (w.trace != nullptr) [[unlikely]]
+      trace_number(w, WrittenPart::Kind::kLiteral, 0, 0, v);
     w.out->write(w.literal_text);
   } else {
     // The operator and the number go out in one piece.
@@ -66,7 +77,10 @@ bool write_number(TermWriter& w) {
       n = put_operator_text(out, w.pending_op);
       w.pending_op = 0;
     }
-    w.out->commit(n + format_fixed(v, out + n));
+    const size_t size = format_fixed(v, out + n);
+    if (w.trace != nullptr) [[unlikely]]
+      trace_number(w, WrittenPart::Kind::kNumber, n, size, v);
+    w.out->commit(n + size);
   }
   w.has_number = 0;
   w.literal = false;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/numbers.h"
 #include "base/session.h"
@@ -28,6 +29,23 @@ inline bool is_relation(char op) {
   return op == '<' || op == '>' || op == '=' || op == kLessEqual || op == kGreaterEqual;
 }
 
+// A part of the output whose bytes depend on a combination's values, as
+// a trace of the writer tells it: where it went (a count of the output's
+// bytes) and how long it is.
+struct WrittenPart {
+  enum class Kind : uint8_t {
+    kNumber,    // a computed number's digits
+    kLiteral,   // a number of the text, written as it stands
+    kSuffix,    // the suffix of the fastest index's value in a name
+    kUnplaced,  // a name whose suffixes change otherwise
+  };
+  uint64_t at;
+  uint32_t size;
+  Kind kind;
+  bool negative;  // a number's: its sign
+  bool negated;   // a number's: written as its absolute value
+};
+
 struct TermWriter {
   Session* session = nullptr;  // for its messages
   OutputSink* out = nullptr;   // the lp model
@@ -39,6 +57,8 @@ struct TermWriter {
   bool literal = false;       // `number` is a number of the text, folded with nothing
   std::string literal_text;   // ...written then as it stands
   bool after_number = false;  // the last thing written was a number
+  // Told every number written, while a row's template is made.
+  std::vector<WrittenPart>* trace = nullptr;
 };
 
 // put_operator where something is held back.

@@ -1,0 +1,113 @@
+#include "output/row_template.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "base/session.h"
+
+namespace tarnflux {
+
+bool start_row_template(RowTemplate& t, TermWriter& w) {
+  if (w.has_number || w.has_deferred || w.session->observer != nullptr) return false;
+  t.pending_op = w.pending_op;
+  t.after_number = w.after_number;
+  t.trace.clear();
+  t.mark = w.out->written();
+  w.trace = &t.trace;
+  return true;
+}
+
+void trace_suffix(TermWriter& w, int value, size_t tail_size, bool single) {
+  char text[kSuffixSize];
+  const auto size = static_cast<uint32_t>(write_suffix(w.session->suffixes, text, value));
+  const uint64_t end = w.out->written() - tail_size;
+  w.trace->push_back({end - size, size,
+                      single ? WrittenPart::Kind::kSuffix : WrittenPart::Kind::kUnplaced, false,
+                      false});
+}
+
+namespace {
+
+// Where each computed number of the program comes from, in the order of
+// its steps; false where a number of the text folds with another, or a
+// part cannot be placed: the trace then has another count of numbers.
+bool number_sources(std::vector<TemplatePiece>& sources, const BodyPrograms& programs,
+                    const BodyProgram& program, const std::vector<WrittenPart>& trace) {
+  sources.clear();
+  uint32_t found = 0;
+  size_t literals = 0;
+  for (uint32_t s = 0; s < program.step_count; ++s) {
+    const ProgramStep& step = programs.steps[program.first_step + s];
+    TemplatePiece source{};
+    source.place = TemplatePiece::Place::kNumber;
+    source.kind = step.kind;
+    switch (step.kind) {
+      case ProgramStep::Kind::kConstant:
+      case ProgramStep::Kind::kValue: source.source = found++; break;
+      case ProgramStep::Kind::kFixed: source.fixed = step.number; break;
+      case ProgramStep::Kind::kIndex: source.source = step.place; break;
+      case ProgramStep::Kind::kNumber: ++literals; continue;
+      default: continue;
+    }
+    sources.push_back(source);
+  }
+  size_t numbers = 0;
+  size_t texts = 0;
+  for (const WrittenPart& part : trace) {
+    if (part.kind == WrittenPart::Kind::kUnplaced) return false;
+    numbers += part.kind == WrittenPart::Kind::kNumber;
+    texts += part.kind == WrittenPart::Kind::kLiteral;
+  }
+  return numbers == sources.size() && texts == literals;
+}
+
+}  // namespace
+
+bool make_row_template(RowTemplate& t, TermWriter& w, const BodyPrograms& programs,
+                       const BodyProgram& program) {
+  w.trace = nullptr;
+  // The writer must stand where it started, so that the next combination
+  // starts as this one did.
+  if (!stands_at(w, t)) return false;
+  const std::string_view bytes = w.out->since(t.mark);
+  if (bytes.data() == nullptr) return false;  // gone out of the buffer
+  std::vector<TemplatePiece>& sources = t.sources;
+  if (!number_sources(sources, programs, program, t.trace)) return false;
+  t.pieces.clear();
+  t.texts.clear();
+  t.longest = 0;
+  size_t from = 0;
+  size_t number = 0;
+  auto add_text = [&](TemplatePiece& piece, size_t to) {
+    assert(to >= from && to <= bytes.size());
+    piece.text_at = static_cast<uint32_t>(t.texts.size());
+    piece.text_size = static_cast<uint32_t>(to - from);
+    t.texts.append(bytes.substr(from, to - from));
+    t.texts.append(kRunPadding, '\0');
+    t.longest += std::max<size_t>(to - from, kRunPadding);
+  };
+  for (const WrittenPart& part : t.trace) {
+    if (part.kind == WrittenPart::Kind::kLiteral) continue;
+    TemplatePiece piece{};
+    if (part.kind == WrittenPart::Kind::kNumber) {
+      piece = sources[number++];
+      piece.negative = part.negative;
+      piece.negated = part.negated;
+      t.longest += kFixedBufferSize;
+    } else {
+      piece.place = TemplatePiece::Place::kSuffix;
+      t.longest += kSuffixSize;
+    }
+    const size_t at = static_cast<size_t>(part.at - t.mark);
+    add_text(piece, at);
+    from = at + part.size;
+    t.pieces.push_back(piece);
+  }
+  TemplatePiece end{};
+  end.place = TemplatePiece::Place::kEnd;
+  add_text(end, bytes.size());
+  t.pieces.push_back(end);
+  return t.longest <= OutputSink::kRoom;
+}
+
+}  // namespace tarnflux
