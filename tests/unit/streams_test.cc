@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace tarnflux;
 
@@ -43,6 +45,32 @@ TEST(OutputSink, TextsOfEveryLengthComeOutWhole) {
     EXPECT_TRUE(sink.flush());
   }
   EXPECT_EQ(memory, expected);
+}
+
+// The bytes since a mark are at hand exactly while none of them has left
+// the buffer, and they are the bytes written since.
+TEST(OutputSink, TheBytesSinceAMarkAreThoseWrittenWhileBuffered) {
+  std::string memory;
+  OutputSink sink(&memory);
+  std::string expected;
+  std::vector<uint64_t> marks;
+  for (size_t round = 0; round < 3000; ++round) {
+    marks.push_back(sink.written());
+    std::string text(round % 97, static_cast<char>('a' + round % 26));
+    text.copy(sink.room(text.size()), text.size());
+    sink.commit(text.size());
+    expected += text;
+    ASSERT_EQ(sink.written(), expected.size());
+    for (size_t back = 1; back <= 3 && back <= marks.size(); ++back) {
+      const uint64_t mark = marks[marks.size() - back];
+      const std::string_view since = sink.since(mark);
+      // A sink in memory drains the whole buffer into it.
+      ASSERT_EQ(since.data() != nullptr, mark >= memory.size()) << round;
+      if (since.data() != nullptr) {
+        EXPECT_EQ(since, std::string_view(expected).substr(mark));
+      }
+    }
+  }
 }
 
 // A file of the sink's own is written in whole pages while more is to
