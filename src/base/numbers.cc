@@ -222,11 +222,8 @@ bool is_plain_number(std::string_view text) {
   return decimal.length == text.size() && decimal.digits > 0;
 }
 
-namespace {
-
-// scan_number, telling where the number ends when kEnd is set.
 template <bool kEnd>
-bool scan(std::string_view text, double& value, const char** end) {
+bool scan_in_full(std::string_view text, double& value, const char** end) {
   const char* p = text.data();
   const char* limit = p + text.size();
   while (p != limit && *p != '\0' && kSpaceBeforeNumber.contains(*p)) ++p;
@@ -259,13 +256,8 @@ bool scan(std::string_view text, double& value, const char** end) {
   return true;
 }
 
-}  // namespace
-
-bool scan_number(std::string_view text, double& value) { return scan<false>(text, value, nullptr); }
-
-bool scan_number(std::string_view text, double& value, const char*& end) {
-  return scan<true>(text, value, &end);
-}
+template bool scan_in_full<false>(std::string_view text, double& value, const char** end);
+template bool scan_in_full<true>(std::string_view text, double& value, const char** end);
 
 size_t format_index_suffix(char* out, int value) {
   // Runs once per subscript of every name written.

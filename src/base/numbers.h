@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/char_set.h"
+
 namespace tarnflux {
 
 // Room for any double in "%f" form (DBL_MAX has 309 digits before the point).
@@ -25,15 +27,51 @@ bool parse_number_run(std::string_view run, double& value);
 // at least one digit (`2`, `2.5`, `.5`, `5.`).
 bool is_plain_number(std::string_view text);
 
+// What may follow the digits of a whole number and go on with it: more
+// digits, a point, an exponent mark, or the 'x' of a hexadecimal form.
+inline constexpr CharSet kNumberGoesOn{"0123456789.eExX"};
+
+// scan_number in full, telling where the number ends when kEnd is set.
+template <bool kEnd>
+[[gnu::noinline]] bool scan_in_full(std::string_view text, double& value, const char** end);
+
+// scan_number, telling where the number ends when kEnd is set. Most data
+// values are a whole number of a few digits at the start of their text:
+// those are read here, with no call. Every other form, and every refusal,
+// is left to the full reading, which starts again from the beginning.
+template <bool kEnd>
+[[gnu::always_inline]] inline bool scan(std::string_view text, double& value, const char** end) {
+  const char* p = text.data();
+  const char* limit = p + text.size();
+  const char* digits = p;
+  if (digits != limit && (*digits == '-' || *digits == '+')) ++digits;
+  // Up to 15 digits make a whole number that a double holds exactly.
+  const char* stop = limit - digits > 15 ? digits + 15 : limit;
+  const char* q = digits;
+  uint64_t whole = 0;
+  for (; q != stop && *q >= '0' && *q <= '9'; ++q)
+    whole = whole * 10 + static_cast<uint64_t>(*q - '0');
+  if (q == digits || (q != limit && kNumberGoesOn.contains(*q)))
+    return scan_in_full<kEnd>(text, value, end);
+  auto v = static_cast<double>(whole);
+  value = *p == '-' ? -v : v;
+  if constexpr (kEnd) *end = q;
+  return true;
+}
+
 // A number at the start of `text` as "%lf" reads one: white space, an
 // optional sign, digits with an optional point, an optional exponent. The
 // forms "%lf" also takes (inf, nan, hexadecimal: any text beginning "0x")
 // and values too large for a double are refused: false then. The text ends
 // at the end of the view or at a NUL byte, whichever comes first, so that a
 // line can be read where it stands in a file's text.
-bool scan_number(std::string_view text, double& value);
+inline bool scan_number(std::string_view text, double& value) {
+  return scan<false>(text, value, nullptr);
+}
 // The same, telling where the number ends.
-bool scan_number(std::string_view text, double& value, const char*& end);
+inline bool scan_number(std::string_view text, double& value, const char*& end) {
+  return scan<true>(text, value, &end);
+}
 
 // Writes the subscript suffix "_%i" of `value` at `out`, which has room for
 // kSuffixSize characters; returns the number written.

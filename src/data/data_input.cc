@@ -18,32 +18,19 @@ namespace {
 
 // The text of a data line after its blanks; empty for a line that is
 // blank or a comment.
-std::string_view value_text(std::string_view line) {
+inline std::string_view value_text(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && kBlanks.contains(line[i])) ++i;
   if (i == line.size() || line[i] == '#' || line[i] == ';') return {};
-  return line.substr(i);
+  line.remove_prefix(i);
+  return line;
 }
 
-// The next line of the source that is neither blank nor a comment must
-// begin with a number. The lines are read where they stand.
-bool read_data_value(Session& ctx, LineFile& source, double& value) {
-  std::string_view line;
-  std::string_view text;
-  Read got;
-  while ((got = read_line_chars(ctx, source, line)) == Read::kLine) {
-    text = value_text(line);
-    if (text.empty()) continue;
-    if (ctx.observer != nullptr) [[unlikely]] {
-      if (const char* end; scan_number(text, value, end)) {
-        ctx.observer->data_value(display_name(&source), source.line_counter, line, end);
-        return true;
-      }
-    } else if (scan_number(text, value)) {
-      return true;
-    }
-    break;
-  }
+// The message for a data line without a number, or for a source that ran
+// out of lines (`got` not a line); false. Apart from the reading, which
+// then keeps no registers for it.
+[[gnu::noinline, gnu::cold]] bool data_input_error(Session& ctx, const LineFile& source, Read got,
+                                                   std::string_view text) {
   if (got == Read::kError) return false;
   // The line is shown without its line end: a carriage return would take
   // a terminal's cursor back over the start of the message.
@@ -53,6 +40,34 @@ bool read_data_value(Session& ctx, LineFile& source, double& value) {
                display_name(&source), source.line_counter,
                static_cast<int>(std::min<size_t>(shown.size(), INT_MAX)), shown.data());
   return false;
+}
+
+// The number at the start of `text`, told to the observer.
+[[gnu::noinline]] bool observed_value(Session& ctx, const LineFile& source, std::string_view line,
+                                      std::string_view text, double& value) {
+  const char* end;
+  if (!scan_number(text, value, end)) return false;
+  ctx.observer->data_value(display_name(&source), source.line_counter, line, end);
+  return true;
+}
+
+// The next line of the source that is neither blank nor a comment must
+// begin with a number. The lines are read where they stand. Inline: the
+// walk over the constants reads every value of a data file here.
+[[gnu::always_inline]] inline bool read_data_value(Session& ctx, LineFile& source, double& value) {
+  std::string_view line;
+  std::string_view text;
+  Read got;
+  while ((got = read_line_chars(ctx, source, line)) == Read::kLine) {
+    text = value_text(line);
+    if (text.empty()) continue;
+    if (ctx.observer != nullptr ? observed_value(ctx, source, line, text, value)
+                                : scan_number(text, value)) {
+      return true;
+    }
+    break;
+  }
+  return data_input_error(ctx, source, got, text);
 }
 
 // One reply from standard input, read whole, its line end included.

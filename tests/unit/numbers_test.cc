@@ -338,6 +338,50 @@ TEST(ScanNumber, ShortDecimalsLikeStrtod) {
   }
 }
 
+// A whole number of a few digits is read without the full reading; where
+// it ends decides whether the digits alone are the number. The end of the
+// view bounds it, though the text goes on; a NUL byte ends it too.
+TEST(ScanNumber, EndsWhereTheWholeNumberEnds) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    double value;
+    size_t length;  // of the number read
+  } cases[] = {
+      {"7", 7, 1},
+      {"-12", -12, 3},
+      {"+12 ", 12, 3},
+      {"12 5", 12, 2},
+      {"12\r", 12, 2},
+      {"12\0"
+       "5"sv,
+       12, 2},
+      {"25"sv.substr(0, 1), 2, 1},
+      {"123456789012345", 123456789012345, 15},
+      {"1234567890123456"sv.substr(0, 15), 123456789012345, 15},
+      {"123456789012345 6", 123456789012345, 15},
+      {"1234567890123456", 1234567890123456, 16},
+      {"12345678901234567", 12345678901234568.0, 17},
+      {"12.5", 12.5, 4},
+      {"12.", 12, 3},
+      {"3e2", 300, 3},
+      {"3e", 3, 1},
+      {"3E+", 3, 1},
+      {"5x", 5, 1},
+      {"00x1", 0, 2},
+  };
+  for (const auto& c : cases) {
+    double value = -1;
+    double same = -1;
+    const char* end = nullptr;
+    ASSERT_TRUE(scan_number(c.text, value, end)) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    EXPECT_EQ(static_cast<size_t>(end - c.text.data()), c.length) << '"' << c.text << '"';
+    ASSERT_TRUE(scan_number(c.text, same)) << '"' << c.text << '"';
+    EXPECT_EQ(same, c.value) << '"' << c.text << '"';
+  }
+}
+
 TEST(ScanNumber, KeepsTheSignOfZero) {
   double value = 1;
   ASSERT_TRUE(scan_number("-0", value));
