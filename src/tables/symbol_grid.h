@@ -265,27 +265,6 @@ inline SpanValues span_values(const SymbolTable& table, int grid, const GridSpan
   return find_in_span(table, grid, grid_span(table, g, values), values[g.dims - 1]);
 }
 
-// The flat name of the entry a walk through a grid stands on, built only
-// when it is asked for: reading values from a data file needs none.
-class GridEntryName {
- public:
-  GridEntryName(std::string_view stem, const int* values, uint32_t dims)
-      : stem_(stem), values_(values), dims_(dims) {}
-  std::string_view operator()() {
-    if (!built_) build_flat_name(name_, stem_, values_, dims_);
-    built_ = true;
-    return name_;
-  }
-  void next() { built_ = false; }
-
- private:
-  std::string_view stem_;
-  const int* values_;
-  uint32_t dims_;
-  std::string name_;
-  bool built_ = false;
-};
-
 // Where a walk through a grid stands: the subscripts of an entry and, in a
 // ragged grid, its row.
 struct GridCursor {
@@ -298,19 +277,53 @@ void grid_cursor_at(const SymbolTable& table, const SymbolGrid& grid, size_t off
 // Moves the cursor to the next entry; there is one.
 void grid_cursor_next(const SymbolTable& table, const SymbolGrid& grid, GridCursor& at);
 
+// The flat name of the entry a walk through a grid stands on, built only
+// when it is asked for: reading values from a data file needs none, nor
+// the entry's subscripts. The subscripts follow the walk from the entry
+// whose name was asked for last, so each entry is stepped over once.
+class GridEntryName {
+ public:
+  GridEntryName(const SymbolTable& table, const SymbolGrid& grid, size_t offset)
+      : table_(table), grid_(grid), offset_(offset) {}
+  std::string_view operator()() {
+    if (built_) return name_;
+    if (at_offset_ == kNotPlaced) {
+      grid_cursor_at(table_, grid_, offset_, at_);
+    } else {
+      for (; at_offset_ < offset_; ++at_offset_) grid_cursor_next(table_, grid_, at_);
+    }
+    at_offset_ = offset_;
+    build_flat_name(name_, grid_.stem, at_.values, grid_.dims);
+    built_ = true;
+    return name_;
+  }
+  // On to the next entry; there is one.
+  void next() {
+    ++offset_;
+    built_ = false;
+  }
+
+ private:
+  static constexpr size_t kNotPlaced = SIZE_MAX;
+  const SymbolTable& table_;
+  const SymbolGrid& grid_;
+  size_t offset_;                  // the entry the walk stands on
+  size_t at_offset_ = kNotPlaced;  // the entry whose subscripts `at_` holds
+  GridCursor at_;
+  std::string name_;
+  bool built_ = false;
+};
+
 // Calls `visit(name, offset)` for the grid's entries from `offset` on, in
 // order, `name()` giving each one's flat name; stops when it returns false
 // (and says so).
 template <class Visit>
 bool walk_grid(const SymbolTable& table, const SymbolGrid& grid, size_t offset, Visit visit) {
   if (offset >= grid.count) return true;
-  GridCursor at;
-  grid_cursor_at(table, grid, offset, at);
-  GridEntryName name(grid.stem, at.values, grid.dims);
+  GridEntryName name(table, grid, offset);
   for (size_t k = offset;; name.next()) {
     if (!visit(name, k)) return false;
     if (++k == grid.count) return true;
-    grid_cursor_next(table, grid, at);
   }
 }
 

@@ -254,6 +254,14 @@ TEST(SymbolGrid, ARaggedGridIsWalkedRowByRow) {
     return true;
   });
   EXPECT_EQ(names, (std::vector<std::string>{"y_3_0", "y_4_5", "y_4_6"}));
+  // Names asked for now and then follow the walk, across the empty row.
+  names.clear();
+  walk_grid(r.table, r.table.grids[0], 0, [&](GridEntryName& name, size_t k) {
+    if (k == 1 || k == 5) names.emplace_back(name());
+    if (k == 5) names.emplace_back(name());
+    return true;
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"y_1_2", "y_4_5", "y_4_5"}));
 }
 
 }  // namespace
