@@ -53,7 +53,7 @@ template <bool kEnd>
     whole = whole * 10 + static_cast<uint64_t>(*q - '0');
   if (q == digits || (q != limit && kNumberGoesOn.contains(*q)))
     return scan_in_full<kEnd>(text, value, end);
-  auto v = static_cast<double>(whole);
+  auto v = static_cast<double>(static_cast<int64_t>(whole));  // no sign to test: below 10^15
   value = *p == '-' ? -v : v;
   if constexpr (kEnd) *end = q;
   return true;

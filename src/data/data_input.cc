@@ -16,14 +16,24 @@ namespace tarnflux {
 
 namespace {
 
-// The text of a data line after its blanks; empty for a line that is
-// blank or a comment.
-inline std::string_view value_text(std::string_view line) {
+// The text of a data line after its blanks.
+inline std::string_view after_blanks(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && kBlanks.contains(line[i])) ++i;
-  if (i == line.size() || line[i] == '#' || line[i] == ';') return {};
   line.remove_prefix(i);
   return line;
+}
+
+// True for the text after the blanks of a line that holds no value.
+inline bool blank_or_comment(std::string_view text) {
+  return text.empty() || text[0] == '#' || text[0] == ';';
+}
+
+// The text of a data line after its blanks; empty for a line that is
+// blank or a comment.
+std::string_view value_text(std::string_view line) {
+  std::string_view text = after_blanks(line);
+  return blank_or_comment(text) ? std::string_view() : text;
 }
 
 // The message for a data line without a number, or for a source that ran
@@ -59,13 +69,14 @@ inline std::string_view value_text(std::string_view line) {
   std::string_view text;
   Read got;
   while ((got = read_line_chars(ctx, source, line)) == Read::kLine) {
-    text = value_text(line);
-    if (text.empty()) continue;
+    // No number begins with a comment's mark: the number is looked for
+    // first, and only a line without one is looked at again.
+    text = after_blanks(line);
     if (ctx.observer != nullptr ? observed_value(ctx, source, line, text, value)
                                 : scan_number(text, value)) {
       return true;
     }
-    break;
+    if (!blank_or_comment(text)) break;
   }
   return data_input_error(ctx, source, got, text);
 }
