@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,18 +61,18 @@ const char* line_end(const char* p, const char* end);
 const char* long_chars_end(const char* p, const char* end);
 
 // Where the text of the physical line from `p` ends: at its line end or
-// at a NUL byte, whichever comes first. Data lines are short, and a few
-// bytes looked at one by one cost less than a search of the library, which
-// takes over on a long line.
+// at a NUL byte, whichever comes first; `end` is the text's terminator.
+// Data lines are short, and a few bytes looked at one by one cost less than
+// a search of the library, which takes over on a long line.
 inline const char* chars_end(const char* p, const char* end) {
-  // The NUL byte is a member of every set, and the text's terminator one.
+  // The NUL byte is a member of every set: the terminator stops the look
+  // at the end of the text, which needs no test of its own.
   static constexpr CharSet kStops{"\n\x04"};
-  size_t n = std::min<size_t>(static_cast<size_t>(end - p), 32);
-  for (size_t i = 0; i < n; ++i) {
+  assert(p <= end && *end == '\0');
+  for (size_t i = 0; i < 32; ++i) {
     if (kStops.contains(p[i])) return p + i;
   }
-  p += n;
-  return p == end ? end : long_chars_end(p, end);
+  return long_chars_end(p + 32, end);
 }
 
 // A live stream's next physical line into `file.line`, as next_line gives

@@ -82,7 +82,12 @@ TEST(ReadLine, LoadedFileMatchesTheLiveStream) {
         "\xEF\xBB\xBF"s, "\xEF\xBBx\n"s, "\xEF\n"s, "a\n\xEF\xBB\xBF"s,
         // Past the first bytes of a line its end is looked for otherwise.
         std::string(40, 'a') + "\x04" + std::string(40, 'b') + "\r\n",
-        std::string(40, 'a') + "\0c\x04" + "d\n" + std::string(50, 'e') + "\0\0\n"s}) {
+        std::string(40, 'a') + "\0c\x04" + "d\n" + std::string(50, 'e') + "\0\0\n"s,
+        // Line ends, NUL bytes and the end of the text just before, at and
+        // after the 32nd byte, where the look changes.
+        std::string(31, 'a') + "\n" + std::string(32, 'b') + "\n" + std::string(33, 'c'),
+        std::string(32, 'a'), std::string(33, 'a'), std::string(32, 'a') + "\0b\nc"s,
+        std::string(31, 'a') + "\0b\x04" + std::string(32, 'c') + "\x04"s}) {
     SCOPED_TRACE(bytes.substr(0, 20));
     TestContext t{bytes};
     auto live = line_file_stdin(t.ctx);
