@@ -80,47 +80,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
   return strtod(std::string(number).c_str(), nullptr);
 }
 
-// A run of digits with at most one point, at the start of a text.
-struct DecimalRun {
-  size_t length = 0;  // its characters
-  size_t digits = 0;
-  uint64_t whole = 0;      // the digits as a whole number, while at most 15
-  size_t after_point = 0;  // digits after the point
-};
-
-DecimalRun read_decimal(std::string_view text) {
-  DecimalRun run;
-  bool point = false;
-  size_t i = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (is_digit(c)) {
-      if (++run.digits <= 15) run.whole = run.whole * 10 + static_cast<uint64_t>(c - '0');
-      if (point) ++run.after_point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  run.length = i;
-  return run;
-}
-
-// The value of a run that is a whole number, correctly rounded where one
-// exact division makes it: up to 15 digits with at most 22 after the point,
-// as data files mostly hold. The digits as a whole number and the power of
-// ten are both exact doubles, so their one division is correctly rounded.
-bool short_decimal_value(const DecimalRun& run, bool negative, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (run.digits == 0 || run.digits > 15 || run.after_point > 22) return false;
-  double v = static_cast<double>(run.whole) / kPowersOfTen[run.after_point];
-  value = negative ? -v : v;
-  return true;
-}
-
 // The number's value, correctly rounded: by one exact division for a short
 // decimal, else by the library.
 inline double convert(std::string_view number) {

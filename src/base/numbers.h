@@ -27,16 +27,62 @@ bool parse_number_run(std::string_view run, double& value);
 // at least one digit (`2`, `2.5`, `.5`, `5.`).
 bool is_plain_number(std::string_view text);
 
-// What may follow the digits of a whole number and go on with it: more
-// digits, a point, an exponent mark, or the 'x' of a hexadecimal form.
-inline constexpr CharSet kNumberGoesOn{"0123456789.eExX"};
+// A run of digits with at most one point, at the start of a text.
+struct DecimalRun {
+  size_t length = 0;  // its characters
+  size_t digits = 0;
+  uint64_t whole = 0;      // the digits as a whole number, where they are at most 15
+  size_t after_point = 0;  // digits after the point
+};
+
+inline DecimalRun read_decimal(std::string_view text) {
+  const char* start = text.data();
+  const char* end = start + text.size();
+  uint64_t whole = 0;  // past 15 digits no longer the number, and not used
+  auto digits_from = [&whole, end](const char* p) {
+    for (; p != end; ++p) {
+      unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+      if (digit > 9) break;
+      whole = whole * 10 + digit;
+    }
+    return p;
+  };
+  const char* p = digits_from(start);
+  auto before = static_cast<size_t>(p - start);
+  size_t after = 0;
+  if (p != end && *p == '.') {
+    const char* first = p + 1;
+    p = digits_from(first);
+    after = static_cast<size_t>(p - first);
+  }
+  return DecimalRun{static_cast<size_t>(p - start), before + after, whole, after};
+}
+
+// The value of a run that is a whole number, correctly rounded where one
+// exact division makes it: up to 15 digits, as data files mostly hold. The
+// digits as a whole number and the power of ten are both exact doubles, so
+// their one division is correctly rounded; a run without a point needs none.
+inline bool short_decimal_value(const DecimalRun& run, bool negative, double& value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (run.digits == 0 || run.digits > 15) return false;
+  // Below 10^15: a signed conversion, with no test of the top bit.
+  auto v = static_cast<double>(static_cast<int64_t>(run.whole));
+  if (run.after_point != 0) v /= kPowersOfTen[run.after_point];
+  value = negative ? -v : v;
+  return true;
+}
+
+// What may follow a run of digits and change what it reads as: an
+// exponent mark, or the 'x' of a hexadecimal form.
+inline constexpr CharSet kNumberGoesOn{"eExX"};
 
 // scan_number in full, telling where the number ends when kEnd is set.
 template <bool kEnd>
 [[gnu::noinline]] bool scan_in_full(std::string_view text, double& value, const char** end);
 
 // scan_number, telling where the number ends when kEnd is set. Most data
-// values are a whole number of a few digits at the start of their text:
+// values are a short decimal at the start of their text, with no exponent:
 // those are read here, with no call. Every other form, and every refusal,
 // is left to the full reading, which starts again from the beginning.
 template <bool kEnd>
@@ -45,16 +91,13 @@ template <bool kEnd>
   const char* limit = p + text.size();
   const char* digits = p;
   if (digits != limit && (*digits == '-' || *digits == '+')) ++digits;
-  // Up to 15 digits make a whole number that a double holds exactly.
-  const char* stop = limit - digits > 15 ? digits + 15 : limit;
-  const char* q = digits;
-  uint64_t whole = 0;
-  for (; q != stop && *q >= '0' && *q <= '9'; ++q)
-    whole = whole * 10 + static_cast<uint64_t>(*q - '0');
-  if (q == digits || (q != limit && kNumberGoesOn.contains(*q)))
+  DecimalRun run = read_decimal(std::string_view(digits, static_cast<size_t>(limit - digits)));
+  const char* q = digits + run.length;
+  double v;
+  bool negative = digits != p && *p == '-';
+  if ((q != limit && kNumberGoesOn.contains(*q)) || !short_decimal_value(run, negative, v))
     return scan_in_full<kEnd>(text, value, end);
-  auto v = static_cast<double>(static_cast<int64_t>(whole));  // no sign to test: below 10^15
-  value = *p == '-' ? -v : v;
+  value = v;
   if constexpr (kEnd) *end = q;
   return true;
 }

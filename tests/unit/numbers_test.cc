@@ -338,10 +338,10 @@ TEST(ScanNumber, ShortDecimalsLikeStrtod) {
   }
 }
 
-// A whole number of a few digits is read without the full reading; where
-// it ends decides whether the digits alone are the number. The end of the
-// view bounds it, though the text goes on; a NUL byte ends it too.
-TEST(ScanNumber, EndsWhereTheWholeNumberEnds) {
+// A short decimal is read without the full reading; what follows it
+// decides whether its digits alone are the number. The end of the view
+// bounds it, though the text goes on; a NUL byte ends it too.
+TEST(ScanNumber, EndsWhereTheShortDecimalEnds) {
   using namespace std::string_view_literals;
   const struct {
     std::string_view text;
@@ -364,6 +364,13 @@ TEST(ScanNumber, EndsWhereTheWholeNumberEnds) {
       {"12345678901234567", 12345678901234568.0, 17},
       {"12.5", 12.5, 4},
       {"12.", 12, 3},
+      {".5", 0.5, 2},
+      {"-.25", -0.25, 4},
+      {"1.5.5", 1.5, 3},
+      {"1234567890.12345", 1234567890.12345, 16},
+      {"1234567890.123456", 1234567890.123456, 17},
+      {"0.000000000000001", 1e-15, 17},
+      {"5.e3", 5000, 4},
       {"3e2", 300, 3},
       {"3e", 3, 1},
       {"3E+", 3, 1},
