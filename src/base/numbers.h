@@ -1,6 +1,7 @@
 // Numbers as the model text, the data lines and the lp model write them.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,7 @@ inline bool short_decimal_value(const DecimalRun& run, bool negative, double& va
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   if (run.digits == 0 || run.digits > 15) return false;
+  assert(run.after_point <= run.digits);
   // Below 10^15: a signed conversion, with no test of the top bit.
   auto v = static_cast<double>(static_cast<int64_t>(run.whole));
   if (run.after_point != 0) v /= kPowersOfTen[run.after_point];

@@ -86,7 +86,15 @@ inline const char* chars_end(const char* p, const char* end) {
 // loaded file's line stays where it is; a live stream's goes to `file.line`.
 // Inline: a data file's every value comes this way.
 inline Read next_line(Session& ctx, LineFile& file, std::string_view& chars, bool& cut) {
-  if (file.stream != nullptr) return next_live_line(ctx, file, chars, cut);
+  if (file.stream != nullptr) [[unlikely]] {
+    // Through locals of its own, so that the caller's stay in registers.
+    std::string_view live_chars;
+    bool live_cut = false;
+    Read got = next_live_line(ctx, file, live_chars, live_cut);
+    chars = live_chars;
+    cut = live_cut;
+    return got;
+  }
   // Every newline and code 4 ends a line, and the end of the text one more:
   // the line after the last line end is the text's last.
   if (file.next > file.text.size()) return Read::kEnd;
