@@ -228,6 +228,20 @@ template <size_t kStride>
       return lanes;
     }
   };
+  // The arithmetic runs in blocks of kLaneBlock lanes, a loop the compiler
+  // turns into vector operations; a block's lanes past `lanes` work on
+  // values that nothing reads.
+  auto each_lane = [&](auto&& work) {
+    if constexpr (kStride == 1) {
+      work(0);
+    } else {
+      static_assert(kStride % kLaneBlock == 0);
+      const size_t blocks = (lanes + kLaneBlock - 1) / kLaneBlock;
+      for (size_t b = 0; b < blocks * kLaneBlock; b += kLaneBlock) {
+        for (size_t l = b; l < b + kLaneBlock; ++l) work(l);
+      }
+    }
+  };
   // Where a lane gives up, it and the lanes after it stop.
   auto stop_at = [&lanes](size_t l) {
     lanes = l;
@@ -241,9 +255,10 @@ template <size_t kStride>
     for (; i < plan.index_loads; ++i) {
       double* dst = v + ops[i].dst * kStride;
       if (kStride > 1 && ops[i].a == entry) {
-        for (size_t l = 0; l < width(); ++l) dst[l] = first + static_cast<int>(l);
+        each_lane([&](size_t l) { dst[l] = static_cast<double>(first) + static_cast<double>(l); });
       } else {
-        for (size_t l = 0; l < width(); ++l) dst[l] = stack[ops[i].a].value;
+        const double value = stack[ops[i].a].value;
+        each_lane([&](size_t l) { dst[l] = value; });
       }
     }
   }
@@ -256,16 +271,19 @@ template <size_t kStride>
     // case folding as the evaluator does.
     switch (op.op) {
       case '+':
-        for (size_t l = 0; l < width(); ++l)
+        each_lane([&](size_t l) {
           dst(l) = arith(ctx, v[op.a * kStride + l], '+', v[op.b * kStride + l]);
+        });
         break;
       case '-':
-        for (size_t l = 0; l < width(); ++l)
+        each_lane([&](size_t l) {
           dst(l) = arith(ctx, v[op.a * kStride + l], '-', v[op.b * kStride + l]);
+        });
         break;
       case '*':
-        for (size_t l = 0; l < width(); ++l)
+        each_lane([&](size_t l) {
           dst(l) = arith(ctx, v[op.a * kStride + l], '*', v[op.b * kStride + l]);
+        });
         break;
       case '/': {
         const double* b = v + op.b * kStride;
@@ -278,7 +296,7 @@ template <size_t kStride>
       default:
         assert(op.kind == PlanOp::Kind::kNumber || op.kind == PlanOp::Kind::kLookup);
         if (op.kind == PlanOp::Kind::kNumber) {
-          for (size_t l = 0; l < width(); ++l) dst(l) = op.number;
+          each_lane([&](size_t l) { dst(l) = op.number; });
           break;
         }
         for (size_t l = 0; l < width(); ++l) {

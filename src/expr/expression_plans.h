@@ -154,6 +154,7 @@ bool run_plan(Session& ctx, ExpressionPlans& plans, const Plan& plan, double& re
 
 // The most combinations one run in lanes serves.
 inline constexpr size_t kPlanLanes = 64;
+inline constexpr size_t kLaneBlock = 8;  // lanes of one vectorised step
 
 // run_plan for `lanes` (at most kPlanLanes) combinations at once, which
 // differ only in the index at place `entry` of the plan's list: it is
