@@ -959,8 +959,8 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   double* found = programs.found.data();
   TermWriter& w = ctx.writer;
   // The condition is looked up where it is one constant of a grid, else
-  // its plan says.
-  const Plan* guard = kGuarded ? &ctx.plans.plans[program.guard - 1] : nullptr;
+  // its plan says. The plan is taken by its number at each combination:
+  // one that goes the whole way may learn plans, which moves them.
   const ProgramStep* condition =
       kGuarded && program.condition > 0 ? &programs.steps[program.condition - 1] : nullptr;
   const NumberFrom from = runs_by_spans(ctx, program, kShape);
@@ -993,7 +993,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
         planned = entry && entry.has_value;
         holds = entry.value;
       } else {
-        planned = run_plan(ctx, ctx.plans, *guard, holds);
+        planned = run_plan(ctx, ctx.plans, ctx.plans.plans[program.guard - 1], holds);
       }
       if (planned && to_index_int(holds) == 0) continue;
     }

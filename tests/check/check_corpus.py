@@ -93,6 +93,9 @@ EXPECTED = {
     "e2e/repeated/negative_index_subscripts.case": ["rounded-index"],
     "e2e/repeated/row_constant_without_entry_mid_row.case": ["glued-items", "missing-entry"],
     "e2e/repeated/row_depths.case": ["sign-before-sum"],
+    "e2e/repeated/row_guard_plan_moved_mid_row.case": [
+        "glued-items", "lost-digits", "missing-entry", "objective-split", "rounded-condition",
+        "rounded-index", "sign-before-sum"],
     "e2e/repeated/row_lookups_each_by_its_grid.case": ["missing-entry", "rounded-condition"],
     "e2e/repeated/row_names_the_row_does_not_change.case": ["glued-items"],
     "e2e/repeated/row_operators_at_statement_level.case": ["coefficient-after", "row-is-bound"],
