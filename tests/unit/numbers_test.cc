@@ -256,6 +256,7 @@ TEST(ScanNumber, AcceptsSignDigitsPointExponent) {
       {"007", true, 7},
       // White space before the number is passed over.
       {"  \t\n7", true, 7},
+      {"\t-2.5", true, -2.5},
       // The number ends where its form ends; the rest is not looked at.
       {"10    first value", true, 10},
       {"3 4", true, 3},
@@ -357,6 +358,7 @@ TEST(ScanNumber, EndsWhereTheShortDecimalEnds) {
        "5"sv,
        12, 2},
       {"25"sv.substr(0, 1), 2, 1},
+      {"2.5"sv.substr(0, 1), 2, 1},
       {"123456789012345", 123456789012345, 15},
       {"1234567890123456"sv.substr(0, 15), 123456789012345, 15},
       {"123456789012345 6", 123456789012345, 15},
@@ -375,6 +377,7 @@ TEST(ScanNumber, EndsWhereTheShortDecimalEnds) {
       {"3e", 3, 1},
       {"3E+", 3, 1},
       {"5x", 5, 1},
+      {"5:", 5, 1},  // the code after the digit 9
       {"00x1", 0, 2},
   };
   for (const auto& c : cases) {
@@ -398,9 +401,12 @@ TEST(ScanNumber, KeepsTheSignOfZero) {
 }
 
 TEST(ScanNumber, RefusesWhatIsNoDecimalNumber) {
-  const char* const cases[] = {
+  using namespace std::string_view_literals;
+  const std::string_view cases[] = {
       "",
       "   ",
+      // A NUL byte ends the text, even among the blanks before a number.
+      " \0 5"sv,
       "abc",
       "x25",
       "-",
@@ -422,6 +428,7 @@ TEST(ScanNumber, RefusesWhatIsNoDecimalNumber) {
       "NaN",
       "-nan",
       "nan(1)",
+      "0x",
       "0x10",
       "0X10",
       "0x1p3",
@@ -433,7 +440,7 @@ TEST(ScanNumber, RefusesWhatIsNoDecimalNumber) {
       "1.8e308",
       "1.7976931348623159e308",
   };
-  for (const char* text : cases) {
+  for (std::string_view text : cases) {
     double value = 0;
     EXPECT_FALSE(scan_number(text, value)) << '"' << text << '"';
   }
