@@ -269,13 +269,14 @@ TEST(Checker, ASignOrFactorBeforeASumIsShownWithItsTerms) {
 }
 
 TEST(Checker, DataLinesWithTextAfterTheirNumber) {
-  DataFile data("0,5\n4   weeks in the plan\n1 000\n12x\n3/4\n");
-  Checked c = check("input: " + data.path() + "\nconst: v[1:5]\nvar: x\nmax: v[1] x;\n");
+  // The column counts the line's blanks before its number too.
+  DataFile data("0,5\n4   weeks in the plan\n1 000\n12x\n3/4\n \t7 8\n");
+  Checked c = check("input: " + data.path() + "\nconst: v[1:6]\nvar: x\nmax: v[1] x;\n");
   EXPECT_EQ(c.status, 1);
   std::vector<Seen> seen = findings_in(c.out);
-  ASSERT_EQ(seen.size(), 4u) << c.out;
-  const long kLines[] = {1, 3, 4, 5};
-  const long kColumns[] = {2, 2, 3, 2};
+  ASSERT_EQ(seen.size(), 5u) << c.out;
+  const long kLines[] = {1, 3, 4, 5, 6};
+  const long kColumns[] = {2, 2, 3, 2, 4};
   for (size_t k = 0; k < seen.size(); ++k) {
     EXPECT_EQ(seen[k].code, "data-extra-text");
     EXPECT_EQ(seen[k].line, kLines[k]);
