@@ -59,10 +59,10 @@ inline DecimalRun read_decimal(std::string_view text) {
   return DecimalRun{static_cast<size_t>(p - start), before + after, whole, after};
 }
 
-// The value of a run that is a whole number, correctly rounded where one
-// exact division makes it: up to 15 digits, as data files mostly hold. The
-// digits as a whole number and the power of ten are both exact doubles, so
-// their one division is correctly rounded; a run without a point needs none.
+// The value of a run of up to 15 digits, with a point or without, as data
+// files mostly hold: its digits as a whole number and the power of ten of
+// the digits after its point are both exact doubles, so their one division
+// is correctly rounded; a run without a point needs none.
 inline bool short_decimal_value(const DecimalRun& run, bool negative, double& value) {
   static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
