@@ -92,6 +92,8 @@ struct BodyProgram {
   // When that condition is one constant of a grid with indexes for
   // subscripts: the step, among the programs' steps, that looks it up + 1.
   uint32_t condition;
+  // Set once a row found that no row of the program has a template.
+  bool no_template = false;
 };
 
 struct BodyPrograms {

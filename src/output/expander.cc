@@ -550,7 +550,9 @@ bool is_variable(const ProgramStep& step) {
 }
 
 // One combination of a body by its program, its lookups done, each name
-// written from its prefix in the row.
+// written from its prefix in the row; `kTraced` while the row's template
+// is made, which is told where the fastest index's suffixes go.
+template <bool kTraced = false>
 [[gnu::always_inline]] inline bool run_steps(OutputState& ctx, const BodyProgram& program,
                                              const int* values, const double* found) {
   const BodyPrograms& programs = ctx.programs;
@@ -570,8 +572,10 @@ bool is_variable(const ProgramStep& step) {
                       values + step.first_value + name.made, step.count - name.made)) {
         return false;
       }
-      if (w.trace != nullptr && name.made < step.count) [[unlikely]]
-        trace_suffix(w, values[step.first_value + name.made], name.tail_size, name.single);
+      if constexpr (kTraced) {
+        if (name.made < step.count)
+          trace_suffix(w, values[step.first_value + name.made], name.tail_size, name.single);
+      }
       continue;
     }
     switch (step.kind) {
@@ -753,33 +757,55 @@ struct ProgramRow {
   return replay_combination(ctx, row.recorded, row.body, row.separator, written);
 }
 
-// A combination by the program's steps, after the operators waiting before
-// it.
+// The bytes of a combination by the program's steps, after the operators
+// waiting before it.
+template <RowShape kShape, bool kTraced = false>
+[[gnu::always_inline]] inline bool write_steps_of(OutputState& ctx, ProgramRow& row, int value,
+                                                  const int* values, const double* found) {
+  TermWriter& w = ctx.writer;
+  if (!release_queued(ctx) || (row.carried && !give_operators(w, row.carry))) return false;
+  if constexpr (kShape == RowShape::kOneName) {
+    if (!write_name(w, row.prefix, &value, 1, row.tail)) return false;
+  } else if (!run_steps<kTraced>(ctx, *row.program, values, found)) {
+    return false;
+  }
+  row.carried = row.waits;
+  return row.waits || give_operators(w, row.carry);
+}
+
+// The same for a row of any steps that may still make its template: the
+// writer traced, where the combination starts with nothing waiting, and
+// the template made of what it wrote.
+[[gnu::noinline]] bool write_and_make_template(OutputState& ctx, ProgramRow& row, int value,
+                                               const int* values, const double* found) {
+  if (!ctx.expander.queued.empty() || (row.waits && !row.carried) ||
+      !start_row_template(ctx.row_template, ctx.writer)) {
+    return write_steps_of<RowShape::kSteps>(ctx, row, value, values, found);
+  }
+  const bool ok = write_steps_of<RowShape::kSteps, true>(ctx, row, value, values, found);
+  --row.template_tries;
+  const TemplateMade made =
+      make_row_template(ctx.row_template, ctx.writer, ctx.programs, *row.program);
+  row.run_made = made == TemplateMade::kMade && ok;
+  if (made != TemplateMade::kNotNow) row.template_tries = 0;
+  if (made == TemplateMade::kNever)
+    ctx.programs.programs[static_cast<uint32_t>(row.recorded.program - 1)].no_template = true;
+  return ok;
+}
+
+// A combination by the program's steps; after it the writer may stand as
+// the row's run or template needs.
 template <RowShape kShape>
 [[gnu::always_inline]] inline bool write_by_steps(OutputState& ctx, ProgramRow& row, int value,
                                                   const int* values, const double* found,
                                                   bool& written) {
   TermWriter& w = ctx.writer;
-  bool tracing = false;
+  bool ok;
   if constexpr (kShape == RowShape::kSteps) {
-    tracing = row.template_tries > 0 && ctx.expander.queued.empty() &&
-              (row.carried || !row.waits) && start_row_template(ctx.row_template, w);
-  }
-  auto write = [&] {
-    if (!release_queued(ctx) || (row.carried && !give_operators(w, row.carry))) return false;
-    if constexpr (kShape == RowShape::kOneName) {
-      if (!write_name(w, row.prefix, &value, 1, row.tail)) return false;
-    } else if (!run_steps(ctx, *row.program, values, found)) {
-      return false;
-    }
-    row.carried = row.waits;
-    return row.waits || give_operators(w, row.carry);
-  };
-  const bool ok = write();
-  if (tracing) {
-    --row.template_tries;
-    row.run_made = make_row_template(ctx.row_template, w, ctx.programs, *row.program) && ok;
-    if (row.run_made) row.template_tries = 0;
+    ok = row.template_tries > 0 ? write_and_make_template(ctx, row, value, values, found)
+                                : write_steps_of<kShape>(ctx, row, value, values, found);
+  } else {
+    ok = write_steps_of<kShape>(ctx, row, value, values, found);
   }
   if (!ok) return false;
   written = true;
@@ -934,10 +960,10 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
       std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size)};
   row.carry.push_back(separator);
   // A template pays where the row has a few combinations after the one it
-  // is made from.
+  // is made from, and its program may have one.
   if constexpr (kShape == RowShape::kSteps) {
     const IndexVar& fastest = state.current.back();
-    if (int64_t{fastest.high} - fastest.value >= 3) row.template_tries = 2;
+    if (!program.no_template && int64_t{fastest.high} - fastest.value >= 3) row.template_tries = 2;
   }
   // Made aside, so that the loop keeps the run's few values at hand.
   const TermRun run = [&] {

@@ -63,16 +63,16 @@ bool number_sources(std::vector<TemplatePiece>& sources, const BodyPrograms& pro
 
 }  // namespace
 
-bool make_row_template(RowTemplate& t, TermWriter& w, const BodyPrograms& programs,
-                       const BodyProgram& program) {
+TemplateMade make_row_template(RowTemplate& t, TermWriter& w, const BodyPrograms& programs,
+                               const BodyProgram& program) {
   w.trace = nullptr;
+  std::vector<TemplatePiece>& sources = t.sources;
+  if (!number_sources(sources, programs, program, t.trace)) return TemplateMade::kNever;
   // The writer must stand where it started, so that the next combination
   // starts as this one did.
-  if (!stands_at(w, t)) return false;
+  if (!stands_at(w, t)) return TemplateMade::kNotNow;
   const std::string_view bytes = w.out->since(t.mark);
-  if (bytes.data() == nullptr) return false;  // gone out of the buffer
-  std::vector<TemplatePiece>& sources = t.sources;
-  if (!number_sources(sources, programs, program, t.trace)) return false;
+  if (bytes.data() == nullptr) return TemplateMade::kNotNow;  // gone out of the buffer
   t.pieces.clear();
   t.texts.clear();
   t.longest = 0;
@@ -107,7 +107,7 @@ bool make_row_template(RowTemplate& t, TermWriter& w, const BodyPrograms& progra
   end.place = TemplatePiece::Place::kEnd;
   add_text(end, bytes.size());
   t.pieces.push_back(end);
-  return t.longest <= OutputSink::kRoom;
+  return t.longest <= OutputSink::kRoom ? TemplateMade::kMade : TemplateMade::kNever;
 }
 
 }  // namespace tarnflux

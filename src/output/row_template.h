@@ -59,11 +59,19 @@ inline bool stands_at(const TermWriter& w, const RowTemplate& t) {
 // the writer holds a number, or something observes what it writes.
 bool start_row_template(RowTemplate& t, TermWriter& w);
 
+// What came of a template's making.
+enum class TemplateMade {
+  kMade,
+  kNotNow,  // the writer stood otherwise after, or the bytes left the buffer
+  kNever,   // no row of the program has one: its numbers fold, a name
+            // changes otherwise, or a combination would not fit the room
+};
+
 // Ends the trace, and makes `t` the template of what `program` (its row's
-// names in `programs`) wrote since it started; false where it cannot be
-// one. Either way the trace is over.
-bool make_row_template(RowTemplate& t, TermWriter& w, const BodyPrograms& programs,
-                       const BodyProgram& program);
+// names in `programs`) wrote since it started, where it can be one. Either
+// way the trace is over.
+TemplateMade make_row_template(RowTemplate& t, TermWriter& w, const BodyPrograms& programs,
+                               const BodyProgram& program);
 
 // Notes, while a trace runs, the suffix of the fastest index's value `value`
 // in the name just written, whose later suffixes take `tail_size` bytes;
