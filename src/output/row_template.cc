@@ -21,9 +21,8 @@ void trace_suffix(TermWriter& w, int value, size_t tail_size, bool single) {
   char text[kSuffixSize];
   const auto size = static_cast<uint32_t>(write_suffix(w.session->suffixes, text, value));
   const uint64_t end = w.out->written() - tail_size;
-  w.trace->push_back({end - size, size,
-                      single ? WrittenPart::Kind::kSuffix : WrittenPart::Kind::kUnplaced, false,
-                      false});
+  w.trace->push_back(
+      {end - size, size, single ? WrittenPart::Kind::kSuffix : WrittenPart::Kind::kUnplaced, 0, 0});
 }
 
 namespace {
@@ -89,17 +88,26 @@ TemplateMade make_row_template(RowTemplate& t, TermWriter& w, const BodyPrograms
   for (const WrittenPart& part : t.trace) {
     if (part.kind == WrittenPart::Kind::kLiteral) continue;
     TemplatePiece piece{};
+    const size_t at = static_cast<size_t>(part.at - t.mark);
+    size_t text_end = at;
     if (part.kind == WrittenPart::Kind::kNumber) {
+      // The operator's text before it is made for either sign, as the
+      // writer makes it.
       piece = sources[number++];
-      piece.negative = part.negative;
-      piece.negated = part.negated;
-      t.longest += kFixedBufferSize;
+      double v = 1;
+      piece.before_size[0] =
+          static_cast<uint8_t>(put_operator_before_number(piece.before[0], part.op, v));
+      v = -1;
+      piece.before_size[1] =
+          static_cast<uint8_t>(put_operator_before_number(piece.before[1], part.op, v));
+      piece.negated = v > 0;
+      text_end -= part.op_size;
+      t.longest += kOperatorRoom + kFixedBufferSize;
     } else {
       piece.place = TemplatePiece::Place::kSuffix;
       t.longest += kSuffixSize;
     }
-    const size_t at = static_cast<size_t>(part.at - t.mark);
-    add_text(piece, at);
+    add_text(piece, text_end);
     from = at + part.size;
     t.pieces.push_back(piece);
   }

@@ -1,17 +1,18 @@
 // A row's template: the bytes that the term writer wrote for one
 // combination of a program, with the places of its computed numbers and of
 // the fastest index's suffix marked. At a later combination of the row
-// where the writer stands as it stood then, and each number has the sign
-// it had then, the writer would decide everything as it did (which
-// operator goes out, whether a blank parts a number from a name, what a
-// number's sign turns the operator before it into): the combination
-// writes the same bytes but at those places. A number that folds with
-// another, and a name whose suffixes the row changes otherwise, leave the
-// row without a template.
+// where the writer stands as it stood then, the writer would decide
+// everything as it did (which operator goes out, whether a blank parts a
+// number from a name) but the operator before each number, which the
+// number's sign may turn: the combination writes the same bytes but at
+// those places, where the operator goes as the writer turns it. A number
+// that folds with another, and a name whose suffixes the row changes
+// otherwise, leave the row without a template.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@ struct TemplatePiece {
   uint32_t text_at;  // in the template's texts, each followed by kRunPadding bytes
   uint32_t text_size;
   Place place;
-  // A number's: its sign where the template was made, whether it is then
+  // A number's: the operator's text before it, for either sign (kOperatorRoom
+  // bytes each: [0] not negative, [1] negative), whether a negative one is
   // written as its absolute value, and its source.
-  bool negative;
+  char before[2][kOperatorRoom];
+  uint8_t before_size[2];
   bool negated;
   ProgramStep::Kind kind;  // kConstant or kValue: found; kFixed; kIndex
   uint32_t source;         // the found value's place, or the index's on the list
@@ -80,7 +83,8 @@ void trace_suffix(TermWriter& w, int value, size_t tail_size, bool single);
 
 // A combination by the template, its lookups done (`found`), the fastest
 // index's value `value`; false, with nothing written, where a number is
-// not finite or has the other sign, and the combination goes by its steps.
+// not finite, and the combination goes by its steps, whose writer reports
+// it.
 [[nodiscard, gnu::always_inline]] inline bool write_by_template(TermWriter& w, const RowTemplate& t,
                                                                 const double* found,
                                                                 const IndexVar* current,
@@ -96,8 +100,11 @@ void trace_suffix(TermWriter& w, int value, size_t tail_size, bool single);
       double v = piece.kind == ProgramStep::Kind::kFixed   ? piece.fixed
                  : piece.kind == ProgramStep::Kind::kIndex ? current[piece.source].value
                                                            : found[piece.source];
-      if (!std::isfinite(v) || (v < 0) != piece.negative) return false;
-      if (piece.negated) v = -v;
+      if (!std::isfinite(v)) return false;
+      const bool negative = v < 0;
+      memcpy(out + n, piece.before[negative], kOperatorRoom);
+      n += piece.before_size[negative];
+      if (negative && piece.negated) v = -v;
       n += format_fixed(v, out + n);
     }
   }

@@ -45,19 +45,12 @@ void fold(TermWriter& w, double v) {
   w.literal = false;
 }
 
-// Tells the trace of the number pending, written `n` bytes on as `size`
-// bytes, after its sign turned it into `v`.
-[[gnu::cold, gnu::noinline]] void trace_number(TermWriter& w, WrittenPart::Kind kind, size_t n,
-                                               size_t size, double v) {
-  const bool negative = w.number < 0;
-  w.trace->push_back(
-      {w.out->written() + n, static_cast<uint32_t>(size), kind, negative, negative && v > 0});
-}
-
-}  // namespace
-
-bool write_number(TermWriter& w) {
+// write_number; `kTraced` while a row's template is made, whose trace is
+// told where the number went and what operator waited before it.
+template <bool kTraced>
+bool write_number_as(TermWriter& w) {
   double v = w.number;
+  [[maybe_unused]] const char op = w.pending_op;
   if (!std::isfinite(v) && !w.literal) [[unlikely]]
     return out_of_range(w);
   if (w.session->observer != nullptr && !w.literal) [[unlikely]]
@@ -65,8 +58,8 @@ bool write_number(TermWriter& w) {
   if (v < 0) w.pending_op = operator_before_number(w.pending_op, v);
   if (w.literal) {
     flush_operator(w);
-    if (w.trace != nullptr) [[unlikely]]
-      trace_number(w, WrittenPart::Kind::kLiteral, 0, 0, v);
+    if constexpr (kTraced)
+      w.trace->push_back({w.out->written(), 0, WrittenPart::Kind::kLiteral, op, 0});
     w.out->write(w.literal_text);
   } else {
     // The operator and the number go out in one piece.
@@ -78,14 +71,24 @@ bool write_number(TermWriter& w) {
       w.pending_op = 0;
     }
     const size_t size = format_fixed(v, out + n);
-    if (w.trace != nullptr) [[unlikely]]
-      trace_number(w, WrittenPart::Kind::kNumber, n, size, v);
+    if constexpr (kTraced) {
+      w.trace->push_back({w.out->written() + n, static_cast<uint32_t>(size),
+                          WrittenPart::Kind::kNumber, op, static_cast<uint8_t>(n)});
+    }
     w.out->commit(n + size);
   }
   w.has_number = 0;
   w.literal = false;
   w.after_number = true;
   return true;
+}
+
+}  // namespace
+
+bool write_number(TermWriter& w) {
+  if (w.trace != nullptr) [[unlikely]]
+    return write_number_as<true>(w);
+  return write_number_as<false>(w);
 }
 
 namespace {
@@ -98,9 +101,9 @@ void lay_out_run(TermRun& run, std::string& texts, char op, std::string_view hea
   char positive[kOperatorRoom];
   char negative[kOperatorRoom];
   double v = 1;
-  size_t positive_size = put_operator_text(positive, operator_before_number(op, v));
+  size_t positive_size = put_operator_before_number(positive, op, v);
   v = -1;
-  size_t negative_size = put_operator_text(negative, operator_before_number(op, v));
+  size_t negative_size = put_operator_before_number(negative, op, v);
   run.negated = v > 0;
   constexpr size_t kParts = 5;
   std::string_view parts[kParts] = {std::string_view(positive, positive_size),

@@ -42,8 +42,11 @@ struct WrittenPart {
   uint64_t at;
   uint32_t size;
   Kind kind;
-  bool negative;  // a number's: its sign
-  bool negated;   // a number's: written as its absolute value
+  // A computed number's: the operator that waited before it, before its
+  // sign turned it, and the size of the text written for it, just before
+  // `at`.
+  char op;
+  uint8_t op_size;
 };
 
 struct TermWriter {
@@ -144,6 +147,14 @@ inline char operator_before_number(char op, double& v) {
     return '+';
   }
   return op;
+}
+
+// The text of the operator that the writer writes after `op` (0 for none)
+// before a number of the sign of `v`, at `out` (room for kOperatorRoom);
+// `v` becomes the number written. Returns its size.
+inline size_t put_operator_before_number(char* out, char op, double& v) {
+  if (v < 0) op = operator_before_number(op, v);
+  return op != 0 ? put_operator_text(out, op) : 0;
 }
 
 // Writes the pending operator and the pending number, which waits (see
