@@ -40,6 +40,18 @@ struct ProgramStep {
   uint32_t place;         // kIndex: the index's place on the expander's list; kValue: the plan
 };
 
+// The value of a computed number of kind `kind`: its own `number` where it
+// is fixed, the value of the index at `place` on the list `current`, else
+// what its lookup found, `*found`.
+inline double computed_value(ProgramStep::Kind kind, double number, uint32_t place,
+                             const IndexVar* current, const double* found) {
+  switch (kind) {
+    case ProgramStep::Kind::kFixed: return number;
+    case ProgramStep::Kind::kIndex: return current[place].value;
+    default: return *found;
+  }
+}
+
 // A subscript that is an index: its value comes from the expander's list.
 struct ProgramIndex {
   uint32_t value;  // place among the programs' values

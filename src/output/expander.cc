@@ -711,11 +711,7 @@ RowShape start_program_row(OutputState& ctx, const BodyProgram& program) {
 // The value of a program's computed number: found by the lookups, fixed,
 // or a bound index's.
 inline double number_of(const OutputState& ctx, const ProgramStep& step, const double* found) {
-  switch (step.kind) {
-    case ProgramStep::Kind::kFixed: return step.number;
-    case ProgramStep::Kind::kIndex: return ctx.expander.current[step.place].value;
-    default: return found[0];
-  }
+  return computed_value(step.kind, step.number, step.place, ctx.expander.current.data(), found);
 }
 
 // A row by its program, from one combination to the next. Every

@@ -40,11 +40,13 @@ bool number_sources(std::vector<TemplatePiece>& sources, const BodyPrograms& pro
     TemplatePiece source{};
     source.place = TemplatePiece::Place::kNumber;
     source.kind = step.kind;
+    source.number = step.number;
+    source.place_on_list = step.place;
     switch (step.kind) {
       case ProgramStep::Kind::kConstant:
-      case ProgramStep::Kind::kValue: source.source = found++; break;
-      case ProgramStep::Kind::kFixed: source.fixed = step.number; break;
-      case ProgramStep::Kind::kIndex: source.source = step.place; break;
+      case ProgramStep::Kind::kValue: source.found_at = found++; break;
+      case ProgramStep::Kind::kFixed:
+      case ProgramStep::Kind::kIndex: break;
       case ProgramStep::Kind::kNumber: ++literals; continue;
       default: continue;
     }
@@ -94,13 +96,7 @@ TemplateMade make_row_template(RowTemplate& t, TermWriter& w, const BodyPrograms
       // The operator's text before it is made for either sign, as the
       // writer makes it.
       piece = sources[number++];
-      double v = 1;
-      piece.before_size[0] =
-          static_cast<uint8_t>(put_operator_before_number(piece.before[0], part.op, v));
-      v = -1;
-      piece.before_size[1] =
-          static_cast<uint8_t>(put_operator_before_number(piece.before[1], part.op, v));
-      piece.negated = v > 0;
+      piece.before = operator_before_either_sign(part.op);
       text_end -= part.op_size;
       t.longest += kOperatorRoom + kFixedBufferSize;
     } else {

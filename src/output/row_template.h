@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,15 +28,13 @@ struct TemplatePiece {
   uint32_t text_at;  // in the template's texts, each followed by kRunPadding bytes
   uint32_t text_size;
   Place place;
-  // A number's: the operator's text before it, for either sign (kOperatorRoom
-  // bytes each: [0] not negative, [1] negative), whether a negative one is
-  // written as its absolute value, and its source.
-  char before[2][kOperatorRoom];
-  uint8_t before_size[2];
-  bool negated;
-  ProgramStep::Kind kind;  // kConstant or kValue: found; kFixed; kIndex
-  uint32_t source;         // the found value's place, or the index's on the list
-  double fixed;
+  // A number's: the operator's text before it, and its source (see
+  // computed_value).
+  OperatorBeforeNumber before;
+  ProgramStep::Kind kind;
+  double number;
+  uint32_t place_on_list;  // a bound index's
+  uint32_t found_at;       // a looked-up value's place among the found ones
 };
 
 struct RowTemplate {
@@ -97,14 +94,10 @@ void trace_suffix(TermWriter& w, int value, size_t tail_size, bool single);
     if (piece.place == TemplatePiece::Place::kSuffix) {
       n += write_suffix(w.session->suffixes, out + n, value);
     } else if (piece.place == TemplatePiece::Place::kNumber) {
-      double v = piece.kind == ProgramStep::Kind::kFixed   ? piece.fixed
-                 : piece.kind == ProgramStep::Kind::kIndex ? current[piece.source].value
-                                                           : found[piece.source];
+      double v = computed_value(piece.kind, piece.number, piece.place_on_list, current,
+                                found + piece.found_at);
       if (!std::isfinite(v)) return false;
-      const bool negative = v < 0;
-      memcpy(out + n, piece.before[negative], kOperatorRoom);
-      n += piece.before_size[negative];
-      if (negative && piece.negated) v = -v;
+      n += put_before_number(out + n, piece.before, v);
       n += format_fixed(v, out + n);
     }
   }

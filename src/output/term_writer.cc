@@ -97,17 +97,9 @@ namespace {
 // points the run at them.
 void lay_out_run(TermRun& run, std::string& texts, char op, std::string_view head,
                  std::string_view between, std::string_view tail) {
-  // The operator before a number, as the writer decides it for either sign.
-  char positive[kOperatorRoom];
-  char negative[kOperatorRoom];
-  double v = 1;
-  size_t positive_size = put_operator_before_number(positive, op, v);
-  v = -1;
-  size_t negative_size = put_operator_before_number(negative, op, v);
-  run.negated = v > 0;
-  constexpr size_t kParts = 5;
-  std::string_view parts[kParts] = {std::string_view(positive, positive_size),
-                                    std::string_view(negative, negative_size), head, between, tail};
+  run.before = operator_before_either_sign(op);
+  constexpr size_t kParts = 3;
+  std::string_view parts[kParts] = {head, between, tail};
   size_t at[kParts];
   texts.clear();
   for (size_t k = 0; k < kParts; ++k) {
@@ -115,8 +107,7 @@ void lay_out_run(TermRun& run, std::string& texts, char op, std::string_view hea
     texts.append(parts[k]);
     texts.append(kRunPadding, '\0');
   }
-  std::string_view* laid[kParts] = {&run.before_positive, &run.before_negative, &run.head,
-                                    &run.between, &run.tail};
+  std::string_view* laid[kParts] = {&run.head, &run.between, &run.tail};
   for (size_t k = 0; k < kParts; ++k)
     *laid[k] = std::string_view(texts.data() + at[k], parts[k].size());
 }

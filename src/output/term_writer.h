@@ -157,6 +157,36 @@ inline size_t put_operator_before_number(char* out, char op, double& v) {
   return op != 0 ? put_operator_text(out, op) : 0;
 }
 
+// The operator's text before a number after `op`, as the writer writes it
+// for a number of either sign: made once where the operator is known, and
+// then taken by each number's sign.
+struct OperatorBeforeNumber {
+  char text[2][kOperatorRoom];  // [0] before a number not negative, [1] a negative one
+  uint8_t size[2];
+  bool negated;  // a negative number is written as its absolute value
+};
+
+inline OperatorBeforeNumber operator_before_either_sign(char op) {
+  OperatorBeforeNumber made{};
+  double v = 1;
+  made.size[0] = static_cast<uint8_t>(put_operator_before_number(made.text[0], op, v));
+  v = -1;
+  made.size[1] = static_cast<uint8_t>(put_operator_before_number(made.text[1], op, v));
+  made.negated = v > 0;
+  return made;
+}
+
+// Writes at `out` the text of `before` for the sign of `v` (room for
+// kOperatorRoom), and makes `v` the number then written. Returns its size.
+[[gnu::always_inline]] inline size_t put_before_number(char* out,
+                                                       const OperatorBeforeNumber& before,
+                                                       double& v) {
+  const bool negative = v < 0;
+  memcpy(out, before.text[negative], kOperatorRoom);
+  if (negative && before.negated) v = -v;
+  return before.size[negative];
+}
+
 // Writes the pending operator and the pending number, which waits (see
 // operator_before_number). False after a message
 // when the number is a computed one that is not finite: a solver would read
@@ -214,13 +244,9 @@ inline size_t put_operator_before_number(char* out, char op, double& v) {
 // that a short one is copied in one move of that size.
 inline constexpr size_t kRunPadding = 16;
 struct TermRun {
-  // A number's: the operator's text before a number of either sign, and
-  // whether a negative one is written as its absolute value.
-  std::string_view before_positive;
-  std::string_view before_negative;
-  bool negated = false;
-  std::string_view head;     // a name's: the operator's text and the name's prefix
-  std::string_view between;  // a number's: what follows it, and the name's prefix
+  OperatorBeforeNumber before{};  // a number's
+  std::string_view head;          // a name's: the operator's text and the name's prefix
+  std::string_view between;       // a number's: what follows it, and the name's prefix
   std::string_view tail;
   size_t longest = 0;
 };
@@ -276,11 +302,7 @@ bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
   if (!std::isfinite(v)) [[unlikely]]
     return false;
   char* out = w.out->room(run.longest);
-  const bool negative = v < 0;
-  const std::string_view before = negative ? run.before_negative : run.before_positive;
-  memcpy(out, before.data(), kOperatorRoom);
-  size_t n = before.size();
-  if (negative && run.negated) v = -v;
+  size_t n = put_before_number(out, run.before, v);
   n += format_fixed(v, out + n);
   copy_run_text(out + n, run.between);
   n += run.between.size();

@@ -364,8 +364,7 @@ TEST(TermRun, WritesTheBytesOfTheWritersOwnPath) {
       const bool made = c.numbers ? start_number_run(run, texts, c.op, c.deferred, c.prefix, c.tail)
                                   : start_name_run(run, texts, c.op, c.prefix, c.tail);
       ASSERT_TRUE(made);
-      for (std::string_view text :
-           {run.before_positive, run.before_negative, run.head, run.between, run.tail}) {
+      for (std::string_view text : {run.head, run.between, run.tail}) {
         EXPECT_TRUE(text.data() >= texts.data() &&
                     text.data() + text.size() + kRunPadding <= texts.data() + texts.size());
       }
