@@ -235,6 +235,7 @@ bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, cons
 
 bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& written,
              int32_t record = 0);
+bool replay_enumeration(OutputState& ctx, const BodyItem& item, bool& written);
 
 // What item `at`, an `If` just expanded from its text, keeps to be replayed
 // by the plan of its condition, where that holds for good.
@@ -270,6 +271,7 @@ bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& writt
     }
     return true;
   }
+  if (item.head > 0) return replay_enumeration(ctx, item, written);
   char* place = item.place;
   if (!expand_construct(ctx, item.kind, place, body, written)) return false;
   if (item.plan == 0) {
@@ -1115,10 +1117,51 @@ bool fixed_ranges(const IndexStack& list, size_t n) {
   return true;
 }
 
-// Sum([list]; body) and ForAll([list]; body): the body once per combination,
-// each that wrote something followed by the separator.
+// The combinations of a group of `n` indexes just pushed on the expander's
+// list, none started: the body once for each, each that wrote something
+// followed by the separator. The text is cut at the construct's closing
+// bracket.
+bool enumerate(OutputState& ctx, char* body, int64_t body_cost, size_t n, char separator,
+               bool& written) {
+  IndexStack& current = ctx.expander.current;
+  if (!start_indexes(ctx, ctx.constants, current, n)) return false;
+  // Under a budget of text, every reading of the body costs steps too,
+  // taken with the step after it.
+  current.back().step_cost += body_cost;
+  // Fixed ranges that are not empty stay so in every combination; and
+  // once the body is recorded, its record serves the combinations after.
+  bool nonempty = !ctx.plain && fixed_ranges(current, n) && ranges_nonempty(current, n);
+  // Else the ranges change only where the odometer restarts a wheel.
+  bool open = nonempty || ranges_nonempty(current, n);
+  int32_t record = 0;
+  Step step;
+  do {
+    if (record > 0) {
+      // Once the body has its record, the row goes by it from here on.
+      if (open && !replay_row(ctx, record, body, separator, written)) return false;
+    } else if (open) {
+      bool body_written = false;
+      if (!expand_body(ctx, body, body_written) ||
+          !end_combination(ctx, body_written, separator, written)) {
+        return false;
+      }
+      // The second expansion settles whether the body has a record.
+      record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
+    }
+    step = next_indexes(ctx, ctx.constants, current, n);
+    if (step == Step::kCombination && !nonempty && (ctx.plain || restarted(current)))
+      open = ranges_nonempty(current, n);
+  } while (step == Step::kCombination);
+  if (step == Step::kFailed) return false;
+  pop_indexes(current, n);
+  return true;
+}
+
+// Sum([list]; body) and ForAll([list]; body), read from the text. `head`,
+// when not null, receives the number of the head kept of it, for a record
+// to replay it by.
 bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char separator,
-                        bool& written) {
+                        bool& written, uint32_t* head = nullptr) {
   Observer* observer = ctx.observer;
   if (observer != nullptr)
     note_construct(ctx, *observer, cursor, separator == '+' ? "Sum" : "ForAll");
@@ -1149,41 +1192,33 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
       return false;
     }
     char* body = cursor + 1;
-    if (!start_indexes(ctx, ctx.constants, current, n)) return false;
-    // Under a budget of text, every reading of the body costs steps too,
-    // taken with the step after it.
-    if (ctx.text_per_step > 0)
-      current.back().step_cost += text_steps(ctx, body, close, has_steps_of_its_own);
-    // Fixed ranges that are not empty stay so in every combination; and
-    // once the body is recorded, its record serves the combinations after.
-    bool nonempty = !ctx.plain && fixed_ranges(current, n) && ranges_nonempty(current, n);
-    // Else the ranges change only where the odometer restarts a wheel.
-    bool open = nonempty || ranges_nonempty(current, n);
-    int32_t record = 0;
-    Step step;
-    do {
-      if (record > 0) {
-        // Once the body has its record, the row goes by it from here on.
-        if (open && !replay_row(ctx, record, body, separator, written)) return false;
-      } else if (open) {
-        bool body_written = false;
-        if (!expand_body(ctx, body, body_written) ||
-            !end_combination(ctx, body_written, separator, written)) {
-          return false;
-        }
-        // The second expansion settles whether the body has a record.
-        record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
-      }
-      step = next_indexes(ctx, ctx.constants, current, n);
-      if (step == Step::kCombination && !nonempty && (ctx.plain || restarted(current)))
-        open = ranges_nonempty(current, n);
-    } while (step == Step::kCombination);
-    if (step == Step::kFailed) return false;
-    pop_indexes(current, n);
+    int64_t body_cost =
+        ctx.text_per_step > 0 ? text_steps(ctx, body, close, has_steps_of_its_own) : 0;
+    if (head != nullptr) {
+      ExpanderState& state = ctx.expander;
+      state.heads.push_back(EnumerationHead{close, body,
+                                            static_cast<uint32_t>(state.head_entries.size()),
+                                            static_cast<uint32_t>(n), body_cost});
+      state.head_entries.insert(state.head_entries.end(), current.end() - static_cast<ptrdiff_t>(n),
+                                current.end());
+      *head = static_cast<uint32_t>(state.heads.size());
+    }
+    if (!enumerate(ctx, body, body_cost, n, separator, written)) return false;
   }
   cursor = close + 1;
   if (observer != nullptr) observer->construct_end(keyword_end);
   return true;
+}
+
+// A `Sum` or `ForAll` of a record by its head: its text is not read again.
+bool replay_enumeration(OutputState& ctx, const BodyItem& item, bool& written) {
+  ExpanderState& state = ctx.expander;
+  const EnumerationHead head = state.heads[item.head - 1];
+  for (uint32_t e = 0; e < head.count; ++e)
+    state.current.push_back(state.head_entries[head.first_entry + e]);
+  TemporaryCut cut(head.close);
+  return enumerate(ctx, head.body, head.body_cost, head.count,
+                   item.kind == BodyItem::Kind::kSum ? '+' : ';', written);
 }
 
 // The construct at the cursor (just after its keyword, or at the '(' of a
@@ -1216,9 +1251,19 @@ bool expand_word(OutputState& ctx, char*& cursor, const char* start, bool& writt
                             kExpressionKeywords, position);
   if (code == 0) return expand_name(ctx, cursor, written, recording);
   auto kind = static_cast<BodyItem::Kind>(code);
-  if (recording != nullptr) recording->items.push_back(BodyItem{kind, 0, 0, end});
   cursor = end;
-  return expand_construct(ctx, kind, cursor, start, written);
+  if (recording == nullptr) return expand_construct(ctx, kind, cursor, start, written);
+  recording->items.push_back(BodyItem{kind, 0, 0, end});
+  if (kind != BodyItem::Kind::kSum && kind != BodyItem::Kind::kForAll)
+    return expand_construct(ctx, kind, cursor, start, written);
+  // A group's list is read here, while its body is recorded, and not again.
+  size_t at = recording->items.size() - 1;
+  uint32_t head = 0;
+  if (!expand_enumeration(ctx, cursor, start, kind == BodyItem::Kind::kSum ? '+' : ';', written,
+                          &head))
+    return false;
+  recording->items[at].head = head;
+  return true;
 }
 
 bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* recording) {

@@ -30,6 +30,21 @@ struct BodyItem {
   char* close = nullptr;
   char* body = nullptr;
   int32_t record = 0;
+  // kSum and kForAll: its head + 1, read with the body's record.
+  uint32_t head = 0;
+};
+
+// What the text of a `Sum` or `ForAll` says before its body, read once: its
+// closing bracket, where its body begins, and its group as the list gave it,
+// no index started.
+struct EnumerationHead {
+  char* close;
+  char* body;
+  uint32_t first_entry;  // among the heads' entries
+  uint32_t count;
+  // Under a budget of text: what one reading of the body adds to a step of
+  // the group.
+  int64_t body_cost;
 };
 
 // A body as read the first time it was expanded: the later combinations go
@@ -48,6 +63,8 @@ struct ExpanderState {
   PlaceMap body_places;  // record number + 1, or -1 for a body that needs its text
   std::vector<BodyRecord> bodies;
   std::vector<BodyItem> body_items;
+  std::vector<EnumerationHead> heads;
+  IndexStack head_entries;
 };
 
 // Forgets every body: the statement buffer holds a new statement.
@@ -55,6 +72,8 @@ inline void clear_body_records(ExpanderState& state) {
   state.body_places.clear();
   state.bodies.clear();
   state.body_items.clear();
+  state.heads.clear();
+  state.head_entries.clear();
 }
 
 }  // namespace tarnflux
