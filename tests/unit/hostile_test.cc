@@ -184,6 +184,8 @@ TEST(HostileInput, ABudgetOfTextLetsALongInputSpendItOnOneDeepConstruct) {
        "index: i = 1:1\nvar: x\nmax: Sum([q = 1:2]; " + repeated("Sum([i]; ", 600) + "x" +
            repeated(")", 601) + ";\n",
        20000, 512, 2},
+      {"a deep body in a Sum replayed",
+       "var: x\nmax: Sum([q = 1:1000]; Sum([k = 1:2]; x + " + deep + "));\n", 20000, 512, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
