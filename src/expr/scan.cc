@@ -74,9 +74,14 @@ struct KeptPairs {
     ctx.open_brackets.pop_back();
     keep(opening, p);
   }
+  // A short pair, such as a name's subscripts, is scanned again for less
+  // than its place would keep: a long body of them would otherwise keep a
+  // number for every byte of its text.
   void keep(char* opening, char* close) {
+    if (close - opening < kShortestKept) return;
     ctx.bracket_matches.set(ctx.line_buffer, opening, static_cast<int32_t>(close - opening));
   }
+  static constexpr ptrdiff_t kShortestKept = 32;
 };
 
 }  // namespace

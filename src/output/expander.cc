@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "base/diagnostics.h"
 #include "expr/evaluator.h"
@@ -330,9 +331,16 @@ bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& writ
 }
 
 // What the body places keep beside record numbers + 1: a body that needs
-// its text, and one read once so far.
+// its text, one read once so far, and one too long to record.
 constexpr int32_t kNeedsText = -1;
 constexpr int32_t kExpandedOnce = -2;
+constexpr int32_t kTooLong = -3;
+
+// The longest body recorded. A record keeps some 40 bytes a byte of the
+// body's text (a site, items and places for each name), and so at most
+// about 170 MB; a longer body is read from its text each time, learning
+// nothing, at twice the time of a replay and a few bytes a byte.
+constexpr size_t kLongestRecord = size_t{4} << 20;
 
 // A body from its record or from its text: the first time as text read
 // once, since many bodies are read no more (the body of an `If` outside
@@ -341,15 +349,18 @@ constexpr int32_t kExpandedOnce = -2;
 bool run_body(OutputState& ctx, char* body, bool& written) {
   ExpanderState& state = ctx.expander;
   int32_t known = state.body_places.get(ctx.line_buffer, body);
-  ReadOnce once(ctx.plans, known == 0);
+  ReadOnce once(ctx.plans, known == 0 || known == kTooLong);
   if (known > 0) return replay_body(ctx, static_cast<uint32_t>(known - 1), body, written);
-  if (known == kNeedsText || ctx.plain || !PlaceMap::contains(ctx.line_buffer, body)) {
+  if (known == kNeedsText || known == kTooLong || ctx.plain ||
+      !PlaceMap::contains(ctx.line_buffer, body)) {
     return expand_items(ctx, body, written, nullptr);
   }
   char* start = body;
   if (known == 0) {
     if (!expand_items(ctx, body, written, nullptr)) return false;
-    state.body_places.set(ctx.line_buffer, start, kExpandedOnce);
+    // The text is cut at the body's end.
+    state.body_places.set(ctx.line_buffer, start,
+                          std::strlen(start) > kLongestRecord ? kTooLong : kExpandedOnce);
     return true;
   }
   Recording recording;

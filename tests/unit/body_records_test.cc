@@ -177,3 +177,21 @@ TEST(BodyRecords, TextReadOnceKeepsNoSiteAndNoPlan) {
   EXPECT_EQ(plan_of_value(once), 0);
   EXPECT_GT(plan_of_value(twice), 0);
 }
+
+// A body too long to record is read from its text at every combination,
+// as the first time, and keeps no site: its record would take some 40
+// bytes a byte of its text. One just short of that is recorded.
+TEST(BodyRecords, ABodyTooLongIsReadFromItsTextEachTime) {
+  const size_t longest = size_t{4} << 20;
+  struct Case {
+    size_t blanks;
+    size_t records;
+  };
+  for (const Case& c : {Case{longest - 12, 1}, Case{longest, 0}}) {
+    SCOPED_TRACE(c.blanks);
+    BodyFixture f("Sum([i]; x[i] + y[i]" + std::string(c.blanks, ' ') + ") < 1");
+    EXPECT_EQ(f.expand(), "x_1+\ny_1+\nx_2+\ny_2+\nx_3+\ny_3<1;\n");
+    EXPECT_EQ(f.t.ctx.expander.bodies.size(), c.records);
+    EXPECT_EQ(f.t.ctx.name_cache.sites.size(), 2 * c.records);
+  }
+}

@@ -89,6 +89,30 @@ TEST(MatchBracket, DeepNestingIsBoundedOnlyByTheText) {
   EXPECT_EQ(t.err(), "");
 }
 
+// In the statement buffer a match is kept for a pair that spans more than
+// a few bytes only: a body of a million subscripts keeps no number for
+// each, and scans a short pair again at each reading.
+TEST(MatchBracket, TheStatementKeepsTheMatchesOfItsLongPairsOnly) {
+  TestContext t;
+  std::string& text = t.ctx.line_buffer;
+  text = "Sum([i]; x[i] + (" + std::string(40, 'y') + ") + (z))";
+  auto kept = [&](size_t at) { return t.ctx.bracket_matches.get(text, text.data() + at); };
+  const size_t outer = text.find('('), subscript = text.find("[i]"), long_pair = text.find("(y"),
+               short_pair = text.find("(z");
+  char* close = match_bracket(t.ctx, text.data() + outer);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(at(text, close), text.size() - 1);
+  EXPECT_EQ(kept(outer), static_cast<int32_t>(text.size() - 1 - outer));
+  EXPECT_EQ(kept(long_pair), 41);
+  EXPECT_EQ(kept(subscript), 0);
+  EXPECT_EQ(kept(short_pair), 0);
+  close = match_bracket(t.ctx, text.data() + subscript);
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(at(text, close), subscript + 2);
+  EXPECT_EQ(kept(subscript), 0);
+  EXPECT_EQ(t.err(), "");
+}
+
 TEST(MatchBracket, ReportsEveryBracketLeftOpenInnermostFirst) {
   struct Case {
     std::string text;
