@@ -8,6 +8,10 @@ objective, and then one row of N terms, S MB of text:
 
   flat         c: x_1 + x_2 + ... + x_N >= 1;
   subscripted  c: x[1] + x[2] + ... + x[N] >= 1;
+  body         ForAll([k = 1:2]; x[1] + x[2] + ... + x[N] >= 1);
+
+The body is read twice: once as its first reading, once as the one that
+would record it.
 
 N is the smallest count of terms whose row has at least S * 10^6 bytes. The
 row is one line, or is broken into --lines lines of about the same length
@@ -53,13 +57,15 @@ def row_terms(kind, target):
     return terms
 
 
-def statement(terms, lines):
-    """`c: t1 + t2 + ... >= 1;` in `lines` lines of about the same length."""
+def statement(terms, lines, kind="flat"):
+    """`c: t1 + t2 + ... >= 1;` in `lines` lines of about the same length;
+    for the body kind, the row in a ForAll of two combinations."""
+    start, end = ("ForAll([k = 1:2]; ", ");") if kind == "body" else ("c: ", ";")
     if lines <= 1:
-        return "c: " + " + ".join(terms) + " >= 1;\n"
+        return start + " + ".join(terms) + " >= 1" + end + "\n"
     per_line = -(-len(terms) // lines)
     chunks = [" + ".join(terms[at:at + per_line]) for at in range(0, len(terms), per_line)]
-    return "c: " + " +\n".join(chunks) + " >= 1;\n"
+    return start + " +\n".join(chunks) + " >= 1" + end + "\n"
 
 
 def model(count, row):
@@ -113,16 +119,16 @@ def main():
     rows = []
     workdir = tempfile.mkdtemp(prefix="tarnflux-long-")
     try:
-        for kind in ("flat", "subscripted"):
+        for kind in ("flat", "subscripted", "body"):
             for size in args.sizes.split(","):
                 terms = row_terms(kind, int(float(size) * 1e6))
-                row = statement(terms, args.lines)
+                row = statement(terms, args.lines, kind)
                 path = os.path.join(workdir, "long.ixm")
                 base = os.path.join(workdir, "base.ixm")
                 with open(path, "w") as f:
                     f.write(model(len(terms), row))
                 with open(base, "w") as f:
-                    f.write(model(len(terms), statement(terms[:1], 1)))
+                    f.write(model(len(terms), statement(terms[:1], 1, kind)))
                 text = len(row.encode())
                 for binary in binaries:
                     name = os.path.basename(binary)
