@@ -338,9 +338,10 @@ constexpr int32_t kTooLong = -3;
 
 // The longest body recorded. A record keeps some 40 bytes a byte of the
 // body's text (a site, items and places for each name), and so at most
-// about 42 MB; a longer body is read from its text each time, learning
-// nothing, at twice the time of a replay and a few bytes a byte.
-constexpr size_t kLongestRecord = size_t{1} << 20;
+// about 170 MB. A longer body is read from its text each time, learning
+// nothing, in a few bytes a byte, at some four times the instructions of
+// a replay.
+constexpr size_t kLongestRecord = size_t{4} << 20;
 
 // A body from its record or from its text: the first time as text read
 // once, since many bodies are read no more (the body of an `If` outside

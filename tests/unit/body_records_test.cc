@@ -182,7 +182,7 @@ TEST(BodyRecords, TextReadOnceKeepsNoSiteAndNoPlan) {
 // as the first time, and keeps no site: its record would take some 40
 // bytes a byte of its text. One just short of that is recorded.
 TEST(BodyRecords, ABodyTooLongIsReadFromItsTextEachTime) {
-  const size_t longest = size_t{1} << 20;
+  const size_t longest = size_t{4} << 20;
   struct Case {
     size_t blanks;
     size_t records;
