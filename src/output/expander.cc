@@ -969,16 +969,18 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
       std::string_view(programs.prefixes.data() + name.at, name.size),
       std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size)};
   row.carry.push_back(separator);
-  // A template pays where the row has a few combinations after the one it
-  // is made from, and its program may have one.
+  // A template or a run of terms pays where the row has a few combinations
+  // after the one it is made from: a short row, such as a sum over three,
+  // goes by its steps (a run takes some 700 instructions to make).
+  const IndexVar& first = state.current.back();
+  const bool few_left = int64_t{first.high} - first.value < 3;
   if constexpr (kShape == RowShape::kSteps) {
-    const IndexVar& fastest = state.current.back();
-    if (!program.no_template && int64_t{fastest.high} - fastest.value >= 3) row.template_tries = 2;
+    if (!program.no_template && !few_left) row.template_tries = 2;
   }
   // Made aside, so that the loop keeps the run's few values at hand.
   const TermRun run = [&] {
     TermRun made;
-    if (row.carry.size() != 1) return made;
+    if (row.carry.size() != 1 || few_left) return made;
     if constexpr (kShape == RowShape::kOneName) {
       row.run_made = start_name_run(made, programs.run_texts, row.carry[0], row.prefix, row.tail);
     } else if constexpr (kShape == RowShape::kNumberName) {
@@ -1145,7 +1147,9 @@ bool enumerate(OutputState& ctx, char* body, int64_t body_cost, size_t n, char s
   bool nonempty = !ctx.plain && fixed_ranges(current, n) && ranges_nonempty(current, n);
   // Else the ranges change only where the odometer restarts a wheel.
   bool open = nonempty || ranges_nonempty(current, n);
-  int32_t record = 0;
+  // A body recorded at an earlier start of the group goes by its record
+  // from the first combination on.
+  int32_t record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
   Step step;
   do {
     if (record > 0) {
