@@ -1,5 +1,6 @@
 #include "base/streams.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +53,16 @@ OutputSink::~OutputSink() { close(); }
 
 void OutputSink::empty_file() {
   empty_pending_ = false;
-  if (fflush(file_) != 0 || ftruncate(fileno(file_), 0) != 0) fail();
+  if (fflush(file_) != 0) {
+    fail();
+    return;
+  }
+  // A file that is empty already, such as one just made, is not truncated:
+  // a file system may take a truncation to nothing as a file rewritten in
+  // place, and write all of it back when it is closed.
+  struct stat status;
+  if (fstat(fileno(file_), &status) == 0 && status.st_size == 0) return;
+  if (ftruncate(fileno(file_), 0) != 0) fail();
 }
 
 void OutputSink::drain(bool whole) {
