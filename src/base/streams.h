@@ -103,7 +103,7 @@ class OutputSink {
   }
   // The buffer's size, and the room for `n` bytes (at most kRoom) at its
   // end, to be written in place and then taken in with `commit`.
-  static constexpr size_t kCapacity = 1 << 16;
+  static constexpr size_t kCapacity = 1 << 18;
   static constexpr size_t kRoom = 1 << 12;
   char* room(size_t n) {
     if (n > kCapacity - used_) drain();
