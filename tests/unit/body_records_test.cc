@@ -56,6 +56,12 @@ TEST(BodyRecords, ABodyWithConstructsIsRecordedAndReplayed) {
            Case{"Sum([i = 1:1]; x[i] + If(1; y)) < 1", "x_1+\ny<1;\n", 0},
            Case{"Sum([i]; Sum([j = 1:i]; x[j]) int) < 1",
                 "x_1+\nint+\nx_1+\nx_2+\nint+\nx_1+\nx_2+\nx_3+\nint<1;\n", 2},
+           // A group inside a replayed body keeps its separator.
+           Case{"ForAll([i]; ForAll([j = 1:2]; x[i,j] <= i) + Sum([j = 1:2]; x[j]) >= 0)",
+                "x_1_1<=1.000000;\nx_1_2<=1.000000;\n+\nx_1+\nx_2>=0;\n"
+                "x_2_1<=2.000000;\nx_2_2<=2.000000;\n+\nx_1+\nx_2>=0;\n"
+                "x_3_1<=3.000000;\nx_3_2<=3.000000;\n+\nx_1+\nx_2>=0;\n",
+                3},
        }) {
     SCOPED_TRACE(c.text);
     BodyFixture f(c.text);
