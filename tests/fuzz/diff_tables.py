@@ -120,6 +120,18 @@ def _out_of_memory(result):
     return result[0] == 1 and re.search(rb"Out of memory \(\d+\)\n$", result[2]) is not None
 
 
+def _write_error(result):
+    return result[2].endswith(b": write error\n")
+
+
+def _in_order_within(a, b):
+    """True when the lines of the shorter list are lines of the other, in
+    the same order."""
+    short, other = (a, b) if len(a) <= len(b) else (b, a)
+    rest = iter(other)
+    return all(any(line == candidate for candidate in rest) for line in short)
+
+
 def compare(old_bin, new_bin, case, scratch):
     """None when both builds agree, "late" when both ran out of time or of
     room for their output (nothing to compare then but that what they wrote
@@ -146,6 +158,16 @@ def compare(old_bin, new_bin, case, scratch):
                 and _prefix_of_each_other(died[2], ended[2])
                 and all(_prefix_of_each_other(died[3].get(k, b""), v)
                         for k, v in ended[3].items())):
+            return "late"
+    if old[0] == new[0] == 1 and _write_error(old) and _write_error(new):
+        # Both noticed that their output had reached its limit, each at the
+        # write of a buffer of its own size, and then ended at once: the one
+        # that noticed later wrote more of the same messages on the way,
+        # before those of the statements that still ran.
+        if (_prefix_of_each_other(old[1], new[1])
+                and _in_order_within(old[2].splitlines(), new[2].splitlines())
+                and old[3].keys() == new[3].keys()
+                and all(_prefix_of_each_other(old[3][k], new[3][k]) for k in old[3])):
             return "late"
     if old[0] == new[0] and old[0] in ("timeout", -signal.SIGXFSZ):
         # Cut off at different moments: each stream may hold more or less
