@@ -1227,7 +1227,9 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
 }
 
 // A `Sum` or `ForAll` of a record by its head: its text is not read again.
+// No observer hears it: the checker reads every rule from the text.
 bool replay_enumeration(OutputState& ctx, const BodyItem& item, bool& written) {
+  assert(ctx.observer == nullptr);
   ExpanderState& state = ctx.expander;
   const EnumerationHead head = state.heads[item.head - 1];
   for (uint32_t e = 0; e < head.count; ++e)
