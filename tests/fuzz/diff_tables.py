@@ -3,7 +3,7 @@
 
     diff_tables.py --old OLD/tarnflux --new NEW/tarnflux [--count N] [--seed S]
                    [--jobs J] [--corpus DIR | --no-corpus] [--reduce]
-                   [--timeout S] [--memory-limit MB] [--rows]
+                   [--timeout S] [--memory-limit MB] [--rows] [--buffers-differ]
     diff_tables.py --old X --new Y [--rows] --show SEED    (print one model)
 
 Writes small ixm models aimed at the constants and variables tables: plain
@@ -51,6 +51,7 @@ import tempfile
 TIMEOUT = 10.0          # seconds per run of one binary
 OUTPUT_LIMIT = 1 << 24  # bytes a run may write into any one file
 MEMORY_LIMIT = 4 << 30  # bytes of address space per run; 0 for none
+BUFFERS_DIFFER = False  # the builds buffer their output in different sizes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -159,11 +160,11 @@ def compare(old_bin, new_bin, case, scratch):
                 and all(_prefix_of_each_other(died[3].get(k, b""), v)
                         for k, v in ended[3].items())):
             return "late"
-    if old[0] == new[0] == 1 and _write_error(old) and _write_error(new):
+    if BUFFERS_DIFFER and old[0] == new[0] == 1 and _write_error(old) and _write_error(new):
         # Both noticed that their output had reached its limit, each at the
-        # write of a buffer of its own size, and then ended at once: the one
-        # that noticed later wrote more of the same messages on the way,
-        # before those of the statements that still ran.
+        # write of a buffer of its own size: the one that noticed later wrote
+        # more of the same messages on the way, before those of the
+        # statements that still ran, with no work left.
         if (_prefix_of_each_other(old[1], new[1])
                 and _in_order_within(old[2].splitlines(), new[2].splitlines())
                 and old[3].keys() == new[3].keys()
@@ -1102,7 +1103,7 @@ def _random_job(seed, make):
 
 
 def main():
-    global MEMORY_LIMIT, TIMEOUT
+    global MEMORY_LIMIT, TIMEOUT, BUFFERS_DIFFER
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--old", required=True, help="the reference build")
     parser.add_argument("--new", required=True, help="the build under test")
@@ -1119,10 +1120,15 @@ def main():
     parser.add_argument("--timeout", type=float, default=TIMEOUT, help="seconds per run")
     parser.add_argument("--rows", action="store_true",
                         help="models with long rows, for bodies run by their programs")
+    parser.add_argument("--buffers-differ", action="store_true",
+                        help="the builds buffer their output in different sizes: where both end "
+                             "at the output limit with a write error, the messages of one need "
+                             "only be those of the other in order")
     parser.add_argument("--show", type=int, metavar="SEED",
                         help="print the model of one seed and stop")
     args = parser.parse_args()
     MEMORY_LIMIT = args.memory_limit << 20
+    BUFFERS_DIFFER = args.buffers_differ
     TIMEOUT = args.timeout
     make = rows_case if args.rows else random_case
 
