@@ -59,9 +59,9 @@ struct NoPairs {
   void closed(char*) {}
 };
 
-// Keeps every pair closed inside in the statement's matches, and passes
-// over those kept before: each bracket is then scanned over once, however
-// deep it lies.
+// Keeps every pair of 32 bytes or more closed inside in the statement's
+// matches, and passes over those kept before: each bracket is then scanned
+// over once, however deep it lies, but for the few short pairs around it.
 struct KeptPairs {
   Session& ctx;
   char* known(char* p) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #include "base/diagnostics.h"
 #include "expr/evaluator.h"
@@ -346,8 +345,8 @@ constexpr size_t kLongestRecord = size_t{4} << 20;
 // A body from its record or from its text: the first time as text read
 // once, since many bodies are read no more (the body of an `If` outside
 // every other, of a group of one combination); the second time while it is
-// recorded.
-bool run_body(OutputState& ctx, char* body, bool& written) {
+// recorded. The body's text ends at `close`, where it is cut.
+bool run_body(OutputState& ctx, char* body, const char* close, bool& written) {
   ExpanderState& state = ctx.expander;
   int32_t known = state.body_places.get(ctx.line_buffer, body);
   ReadOnce once(ctx.plans, known == 0 || known == kTooLong);
@@ -359,9 +358,9 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
   char* start = body;
   if (known == 0) {
     if (!expand_items(ctx, body, written, nullptr)) return false;
-    // The text is cut at the body's end.
-    state.body_places.set(ctx.line_buffer, start,
-                          std::strlen(start) > kLongestRecord ? kTooLong : kExpandedOnce);
+    state.body_places.set(
+        ctx.line_buffer, start,
+        static_cast<size_t>(close - start) > kLongestRecord ? kTooLong : kExpandedOnce);
     return true;
   }
   Recording recording;
@@ -401,16 +400,16 @@ bool run_body(OutputState& ctx, char* body, bool& written) {
 }
 
 // Expands the body of a construct, the text from `body` to the cut at its
-// closing bracket. `record`, when not 0, is the body's record number + 1: a
-// number, not a pointer, as the records may grow while bodies inside this
-// one are read.
-[[gnu::always_inline]] inline bool expand_body(OutputState& ctx, char* body, bool& body_written,
-                                               int32_t record = 0) {
+// closing bracket, `close`. `record`, when not 0, is the body's record
+// number + 1: a number, not a pointer, as the records may grow while bodies
+// inside this one are read.
+[[gnu::always_inline]] inline bool expand_body(OutputState& ctx, char* body, const char* close,
+                                               bool& body_written, int32_t record = 0) {
   size_t base = open_body(ctx.expander);
   // A replay learns nothing of the text: it is read once only inside a body
   // read once, whose constructs then wait for a later replay to learn.
   bool ok = record > 0 ? replay_body(ctx, static_cast<uint32_t>(record - 1), body, body_written)
-                       : run_body(ctx, body, body_written);
+                       : run_body(ctx, body, close, body_written);
   return close_body(ctx, base, ok, body_written);
 }
 
@@ -467,7 +466,7 @@ bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& 
   if (to_index_int(condition) == 0) return true;
   TemporaryCut cut(close);
   bool body_written = false;
-  if (!expand_body(ctx, body, body_written, record)) return false;
+  if (!expand_body(ctx, body, close, body_written, record)) return false;
   if (body_written) written = true;
   return true;
 }
@@ -972,8 +971,9 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   // A template or a run of terms pays where the row has a few combinations
   // after the one it is made from: a short row, such as a sum over three,
   // goes by its steps (a run takes some 700 instructions to make).
-  const IndexVar& first = state.current.back();
-  const bool few_left = int64_t{first.high} - first.value < 3;
+  // A program holds no group, so nothing moves the list of indexes.
+  IndexVar& fastest = state.current.back();
+  const bool few_left = int64_t{fastest.high} - fastest.value < 3;
   if constexpr (kShape == RowShape::kSteps) {
     if (!program.no_template && !few_left) row.template_tries = 2;
   }
@@ -990,8 +990,6 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
     return made;
   }();
   int* values = programs.values.data();
-  // A program holds no group, so nothing moves the list of indexes.
-  IndexVar& fastest = state.current.back();
   const uint32_t* varying = programs.varying.data();
   const size_t varying_count = programs.varying.size();
   double* found = programs.found.data();
@@ -1134,9 +1132,9 @@ bool fixed_ranges(const IndexStack& list, size_t n) {
 // The combinations of a group of `n` indexes just pushed on the expander's
 // list, none started: the body once for each, each that wrote something
 // followed by the separator. The text is cut at the construct's closing
-// bracket.
-bool enumerate(OutputState& ctx, char* body, int64_t body_cost, size_t n, char separator,
-               bool& written) {
+// bracket, `close`.
+bool enumerate(OutputState& ctx, char* body, const char* close, int64_t body_cost, size_t n,
+               char separator, bool& written) {
   IndexStack& current = ctx.expander.current;
   if (!start_indexes(ctx, ctx.constants, current, n)) return false;
   // Under a budget of text, every reading of the body costs steps too,
@@ -1152,12 +1150,16 @@ bool enumerate(OutputState& ctx, char* body, int64_t body_cost, size_t n, char s
   int32_t record = std::max(ctx.expander.body_places.get(ctx.line_buffer, body), 0);
   Step step;
   do {
-    if (record > 0) {
+    if (!open) {
+      // An empty range: no combination until a wheel restarts.
+    } else if (record > 0 && current.back().value < current.back().high) {
       // Once the body has its record, the row goes by it from here on.
-      if (open && !replay_row(ctx, record, body, separator, written)) return false;
-    } else if (open) {
+      if (!replay_row(ctx, record, body, separator, written)) return false;
+    } else {
+      // A row of one combination goes by the record without the making of
+      // a row, which would cost it more.
       bool body_written = false;
-      if (!expand_body(ctx, body, body_written) ||
+      if (!expand_body(ctx, body, close, body_written, record) ||
           !end_combination(ctx, body_written, separator, written)) {
         return false;
       }
@@ -1174,8 +1176,8 @@ bool enumerate(OutputState& ctx, char* body, int64_t body_cost, size_t n, char s
 }
 
 // Sum([list]; body) and ForAll([list]; body), read from the text. `head`,
-// when not null, receives the number of the head kept of it, for a record
-// to replay it by.
+// when not null, receives the number + 1 of the head kept of it, for a
+// record to replay it by.
 bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char separator,
                         bool& written, uint32_t* head = nullptr) {
   Observer* observer = ctx.observer;
@@ -1219,7 +1221,7 @@ bool expand_enumeration(OutputState& ctx, char*& cursor, const char* start, char
                                 current.end());
       *head = static_cast<uint32_t>(state.heads.size());
     }
-    if (!enumerate(ctx, body, body_cost, n, separator, written)) return false;
+    if (!enumerate(ctx, body, close, body_cost, n, separator, written)) return false;
   }
   cursor = close + 1;
   if (observer != nullptr) observer->construct_end(keyword_end);
@@ -1235,7 +1237,7 @@ bool replay_enumeration(OutputState& ctx, const BodyItem& item, bool& written) {
   for (uint32_t e = 0; e < head.count; ++e)
     state.current.push_back(state.head_entries[head.first_entry + e]);
   TemporaryCut cut(head.close);
-  return enumerate(ctx, head.body, head.body_cost, head.count,
+  return enumerate(ctx, head.body, head.close, head.body_cost, head.count,
                    item.kind == BodyItem::Kind::kSum ? '+' : ';', written);
 }
 

@@ -13,8 +13,8 @@ namespace tarnflux {
 
 // One item of a body as the expander met it: an operator, a name read at
 // a place whose site the name cache keeps, or a construct (a parenthesised
-// value, `If`, `Sum`, `ForAll`, `int`) that is expanded again from its
-// place.
+// value, `If`, `Sum`, `ForAll`, `int`): a `Sum` or `ForAll` replayed by its
+// head, the others by their plans or again from their place.
 struct BodyItem {
   enum class Kind : uint8_t { kOperator, kName, kParenthesised, kIf, kSum, kForAll, kInt };
   Kind kind;
@@ -60,7 +60,9 @@ struct ExpanderState {
   std::vector<char> queued;  // operators of open bodies not yet given to the writer
   int depth = 0;             // bodies being expanded
 
-  PlaceMap body_places;  // record number + 1, or -1 for a body that needs its text
+  // Record number + 1; below 0, a body without a record (the expander's
+  // kNeedsText, kExpandedOnce, kTooLong).
+  PlaceMap body_places;
   std::vector<BodyRecord> bodies;
   std::vector<BodyItem> body_items;
   std::vector<EnumerationHead> heads;

@@ -186,7 +186,7 @@ TEST(BodyRecords, TextReadOnceKeepsNoSiteAndNoPlan) {
 
 // A body too long to record is read from its text at every combination,
 // as the first time, and keeps no site: its record would take some 40
-// bytes a byte of its text. One just short of that is recorded.
+// bytes a byte of its text. One of exactly that length is recorded.
 TEST(BodyRecords, ABodyTooLongIsReadFromItsTextEachTime) {
   const size_t longest = size_t{4} << 20;
   struct Case {

@@ -163,9 +163,9 @@ size_t count_of(const std::string& text, char c) {
 // steps as combinations do, weighed by the depth of its parenthesised
 // values: a deep body or range spends it in a few combinations, also as
 // the body of a Sum that a record replays, a body replayed deep inside a
-// Sum of two still runs to its end, and a small body
-// takes as many combinations as the steps allow. Both modes stop at the
-// same combination under every budget.
+// Sum of two still runs to its end, and a small body takes as many
+// combinations as the steps allow. Both modes stop at the same combination
+// under every budget.
 TEST(HostileInput, ABudgetOfTextLetsALongInputSpendItOnOneDeepConstruct) {
   const std::string deep = repeated("(", 500) + "1" + repeated(")", 500);
   struct Case {
