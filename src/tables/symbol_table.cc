@@ -24,6 +24,12 @@ Found plain_entry(const Symbol& entry) {
 // The first entry under `name`: a plain one (its number in `plain`) or one
 // of a grid, whichever was declared first.
 Found find_any(const SymbolTable& table, std::string_view name, size_t& plain) {
+  // A table of nothing, such as the constants of a model written out in
+  // full, is not worth the hash of every reading of the name.
+  if (table.count == 0 && table.grids.empty()) {
+    plain = kNone;
+    return Found{};
+  }
   size_t offset = 0;
   bool may_be_plain = false;
   uint64_t hash;
