@@ -29,6 +29,12 @@ constexpr Keyword kExpressionKeywords[] = {{"If", keyword_code(BodyItem::Kind::k
 
 constexpr CharSet kOperatorChars{"+-*/=<>;"};
 
+// What follows each combination of a `Sum` (kind kSum) or a `ForAll` that
+// wrote something.
+constexpr char separator_of(BodyItem::Kind kind) {
+  return kind == BodyItem::Kind::kSum ? '+' : ';';
+}
+
 IndexList current_list(OutputState& ctx) { return whole_list(ctx.expander.current); }
 
 // An item of the statement itself, outside every body, is read once; so is
@@ -231,7 +237,7 @@ bool expand_items(OutputState& ctx, char*& cursor, bool& written, Recording* rec
 bool put_value(OutputState& ctx, double value, bool& written);
 uint32_t lasting_plan(OutputState& ctx, const char* text);
 bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, const char* start,
-                      bool& written);
+                      bool& written, uint32_t* head = nullptr);
 
 bool if_body(OutputState& ctx, double condition, char* body, char* close, bool& written,
              int32_t record = 0);
@@ -973,7 +979,7 @@ bool run_program_row(OutputState& ctx, const BodyRecord recorded, const char* bo
   // goes by its steps (a run takes some 700 instructions to make).
   // A program holds no group, so nothing moves the list of indexes.
   IndexVar& fastest = state.current.back();
-  const bool few_left = int64_t{fastest.high} - fastest.value < 3;
+  const bool few_left = steps_left_in_row(fastest) < 3;
   if constexpr (kShape == RowShape::kSteps) {
     if (!program.no_template && !few_left) row.template_tries = 2;
   }
@@ -1152,7 +1158,7 @@ bool enumerate(OutputState& ctx, char* body, const char* close, int64_t body_cos
   do {
     if (!open) {
       // An empty range: no combination until a wheel restarts.
-    } else if (record > 0 && current.back().value < current.back().high) {
+    } else if (record > 0 && steps_left_in_row(current.back()) > 0) {
       // Once the body has its record, the row goes by it from here on.
       if (!replay_row(ctx, record, body, separator, written)) return false;
     } else {
@@ -1234,23 +1240,27 @@ bool replay_enumeration(OutputState& ctx, const BodyItem& item, bool& written) {
   assert(ctx.observer == nullptr);
   ExpanderState& state = ctx.expander;
   const EnumerationHead head = state.heads[item.head - 1];
+  // One at a time: an insert of the range costs more for a group of one.
   for (uint32_t e = 0; e < head.count; ++e)
     state.current.push_back(state.head_entries[head.first_entry + e]);
   TemporaryCut cut(head.close);
-  return enumerate(ctx, head.body, head.close, head.body_cost, head.count,
-                   item.kind == BodyItem::Kind::kSum ? '+' : ';', written);
+  return enumerate(ctx, head.body, head.close, head.body_cost, head.count, separator_of(item.kind),
+                   written);
 }
 
 // The construct at the cursor (just after its keyword, or at the '(' of a
 // parenthesised value); the cursor ends past it. The expected-bracket
-// messages show the text from `start`.
+// messages show the text from `start`. `head`, when not null, receives the
+// number + 1 of a group's head, as expand_enumeration says, or stays as it
+// is.
 bool expand_construct(OutputState& ctx, BodyItem::Kind kind, char*& cursor, const char* start,
-                      bool& written) {
+                      bool& written, uint32_t* head) {
   switch (kind) {
     case BodyItem::Kind::kParenthesised: return expand_parenthesised(ctx, cursor, written);
     case BodyItem::Kind::kIf: return expand_if(ctx, cursor, start, written);
-    case BodyItem::Kind::kSum: return expand_enumeration(ctx, cursor, start, '+', written);
-    case BodyItem::Kind::kForAll: return expand_enumeration(ctx, cursor, start, ';', written);
+    case BodyItem::Kind::kSum:
+    case BodyItem::Kind::kForAll:
+      return expand_enumeration(ctx, cursor, start, separator_of(kind), written, head);
     case BodyItem::Kind::kInt:
       written = true;
       if (ctx.observer != nullptr) ctx.observer->int_written(cursor);
@@ -1273,15 +1283,11 @@ bool expand_word(OutputState& ctx, char*& cursor, const char* start, bool& writt
   auto kind = static_cast<BodyItem::Kind>(code);
   cursor = end;
   if (recording == nullptr) return expand_construct(ctx, kind, cursor, start, written);
-  recording->items.push_back(BodyItem{kind, 0, 0, end});
-  if (kind != BodyItem::Kind::kSum && kind != BodyItem::Kind::kForAll)
-    return expand_construct(ctx, kind, cursor, start, written);
   // A group's list is read here, while its body is recorded, and not again.
-  size_t at = recording->items.size() - 1;
+  const size_t at = recording->items.size();
+  recording->items.push_back(BodyItem{kind, 0, 0, end});
   uint32_t head = 0;
-  if (!expand_enumeration(ctx, cursor, start, kind == BodyItem::Kind::kSum ? '+' : ';', written,
-                          &head))
-    return false;
+  if (!expand_construct(ctx, kind, cursor, start, written, &head)) return false;
   recording->items[at].head = head;
   return true;
 }

@@ -59,6 +59,11 @@ enum class Step { kCombination, kDone, kFailed };
 // The entry at position p of a group: 0 is the top, the last in text order.
 inline IndexVar& at_position(IndexStack& list, size_t p) { return list[list.size() - 1 - p]; }
 
+// The steps the fastest wheel has left in its row.
+inline int64_t steps_left_in_row(const IndexVar& fastest) {
+  return int64_t{fastest.high} - fastest.value;
+}
+
 // Steps the fastest wheel within its row, within the run's budget; false,
 // having taken nothing, at the row's end or where the budget is spent.
 inline bool step_in_row(ExprState& ctx, IndexVar& fastest) {
