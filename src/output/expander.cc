@@ -247,7 +247,7 @@ void learn_if(OutputState& ctx, size_t at) {
 // goes by the plan of its expression once the plan holds for good, and an
 // `If` by the plan of its condition, unless it gives up: then its text says
 // why.
-bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& written) {
+bool replay_construct(OutputState& ctx, size_t at, const char* start, bool& written) {
   const BodyItem item = ctx.expander.body_items[at];
   if (double value;
       item.plan > 0 && run_plan(ctx, ctx.plans, ctx.plans.plans[item.plan - 1], value)) {
@@ -263,7 +263,7 @@ bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& writt
   }
   if (item.head > 0) return replay_enumeration(ctx, item, written);
   char* place = item.place;
-  if (!expand_construct(ctx, item.kind, place, body, written)) return false;
+  if (!expand_construct(ctx, item.kind, place, start, written)) return false;
   if (item.plan == 0) {
     if (item.kind == BodyItem::Kind::kParenthesised)
       ctx.expander.body_items[at].plan = lasting_plan(ctx, item.place + 1);
@@ -275,7 +275,7 @@ bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& writt
 // The items of a recorded body, in the order the text gave them; `body` is
 // where its text begins.
 [[gnu::always_inline]] inline bool replay_items(OutputState& ctx, const BodyRecord recorded,
-                                                const char* body, bool& written) {
+                                                bool& written) {
   const BodyItem* items = ctx.expander.body_items.data() + recorded.first_item;
   for (uint32_t i = 0; i < recorded.item_count; ++i) {
     const BodyItem& item = items[i];
@@ -284,7 +284,7 @@ bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& writt
       continue;
     }
     if (item.kind != BodyItem::Kind::kName) {
-      if (!replay_construct(ctx, recorded.first_item + i, body, written)) return false;
+      if (!replay_construct(ctx, recorded.first_item + i, recorded.text, written)) return false;
       // A body inside the construct, expanded for the first time, may have
       // added its record and moved the items.
       items = ctx.expander.body_items.data() + recorded.first_item;
@@ -315,8 +315,8 @@ bool replay_construct(OutputState& ctx, size_t at, const char* body, bool& writt
   return true;
 }
 
-bool replay_body(OutputState& ctx, uint32_t record, const char* body, bool& written) {
-  return replay_items(ctx, ctx.expander.bodies[record], body, written);
+bool replay_body(OutputState& ctx, uint32_t record, bool& written) {
+  return replay_items(ctx, ctx.expander.bodies[record], written);
 }
 
 // What the body places keep beside record numbers + 1: a body that needs
@@ -340,7 +340,7 @@ bool run_body(OutputState& ctx, char* body, const char* close, bool& written) {
   ExpanderState& state = ctx.expander;
   int32_t known = state.body_places.get(ctx.line_buffer, body);
   ReadOnce once(ctx.plans, known == 0 || known == kTooLong);
-  if (known > 0) return replay_body(ctx, static_cast<uint32_t>(known - 1), body, written);
+  if (known > 0) return replay_body(ctx, static_cast<uint32_t>(known - 1), written);
   if (known == kNeedsText || known == kTooLong || ctx.plain ||
       !PlaceMap::contains(ctx.line_buffer, body)) {
     return expand_items(ctx, body, written, nullptr);
@@ -358,7 +358,7 @@ bool run_body(OutputState& ctx, char* body, const char* close, bool& written) {
   int32_t value = kNeedsText;
   if (recording.whole) {
     state.bodies.push_back(BodyRecord{static_cast<uint32_t>(state.body_items.size()),
-                                      static_cast<uint32_t>(recording.items.size())});
+                                      static_cast<uint32_t>(recording.items.size()), start});
     state.body_items.insert(state.body_items.end(), recording.items.begin(), recording.items.end());
     value = static_cast<int32_t>(state.bodies.size());
   }
@@ -398,7 +398,7 @@ bool run_body(OutputState& ctx, char* body, const char* close, bool& written) {
   size_t base = open_body(ctx.expander);
   // A replay learns nothing of the text: it is read once only inside a body
   // read once, whose constructs then wait for a later replay to learn.
-  bool ok = record > 0 ? replay_body(ctx, static_cast<uint32_t>(record - 1), body, body_written)
+  bool ok = record > 0 ? replay_body(ctx, static_cast<uint32_t>(record - 1), body_written)
                        : run_body(ctx, body, close, body_written);
   return close_body(ctx, base, ok, body_written);
 }
@@ -506,25 +506,22 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
 // One combination of a row by the body's record, and the separator after it
 // if it wrote something.
 [[gnu::always_inline]] inline bool replay_combination(OutputState& ctx, const BodyRecord recorded,
-                                                      const char* body, char separator,
-                                                      bool& written) {
+                                                      char separator, bool& written) {
   bool body_written = false;
   size_t base = open_body(ctx.expander);
-  bool ok = replay_items(ctx, recorded, body, body_written);
+  bool ok = replay_items(ctx, recorded, body_written);
   return close_body(ctx, base, ok, body_written) &&
          end_combination(ctx, body_written, separator, written);
 }
 
-
-
 // The current combination and the rest of the row of a body without a
 // program, by its record.
 [[gnu::noinline]] bool replay_record_row(OutputState& ctx, const BodyRecord recorded,
-                                         const char* body, char separator, bool& written) {
+                                         char separator, bool& written) {
   // A group inside the body grows the list of indexes, which may move it:
   // the fastest wheel is found again at each step.
   for (bool more = true; more; more = step_in_row(ctx, ctx.expander.current.back())) {
-    if (!replay_combination(ctx, recorded, body, separator, written)) return false;
+    if (!replay_combination(ctx, recorded, separator, written)) return false;
   }
   return true;
 }
@@ -532,8 +529,7 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
 // The current combination and the rest of the fastest wheel's row, by the
 // body's record, `record` + 1: one loop, with the record at hand, and no
 // turn through the slower wheels; by the body's program where it has one.
-[[gnu::noinline]] bool replay_row(OutputState& ctx, int32_t record, const char* body,
-                                  char separator, bool& written) {
+[[gnu::noinline]] bool replay_row(OutputState& ctx, int32_t record, char separator, bool& written) {
   ExpanderState& state = ctx.expander;
   const auto number = static_cast<uint32_t>(record - 1);
   // A body whose `If` has not learnt enough yet is compiled at a later row.
@@ -555,11 +551,11 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
       }
       // The combination that the program could not decide goes by the
       // record, which says why; the row goes on after it.
-      if (!replay_combination(ctx, recorded, body, separator, written)) return false;
+      if (!replay_combination(ctx, recorded, separator, written)) return false;
       if (!step_in_row(ctx, state.current.back())) return true;
     }
   }
-  return replay_record_row(ctx, recorded, body, separator, written);
+  return replay_record_row(ctx, recorded, separator, written);
 }
 
 // True for the keywords of the constructs whose bodies are read once per
@@ -605,7 +601,7 @@ bool enumerate(OutputState& ctx, char* body, const char* close, int64_t body_cos
       // An empty range: no combination until a wheel restarts.
     } else if (record > 0 && steps_left_in_row(current.back()) > 0) {
       // Once the body has its record, the row goes by it from here on.
-      if (!replay_row(ctx, record, body, separator, written)) return false;
+      if (!replay_row(ctx, record, separator, written)) return false;
     } else {
       // A row of one combination goes by the record without the making of
       // a row, which would cost it more.

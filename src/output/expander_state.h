@@ -52,6 +52,9 @@ struct EnumerationHead {
 struct BodyRecord {
   uint32_t first_item;
   uint32_t item_count;
+  // Where the body's text begins: the messages of a construct read again
+  // from its text show it from there.
+  const char* text;
   int32_t program = 0;  // its program + 1 once compiled, -1 when it has none
 };
 

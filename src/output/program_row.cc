@@ -92,7 +92,6 @@ template <bool kTraced = false>
   return true;
 }
 
-
 bool is_computed_number(const ProgramStep& step) {
   return step.kind == ProgramStep::Kind::kConstant || step.kind == ProgramStep::Kind::kValue ||
          step.kind == ProgramStep::Kind::kFixed || step.kind == ProgramStep::Kind::kIndex;
@@ -207,7 +206,6 @@ inline double number_of(const OutputState& ctx, const ProgramStep& step, const d
   return computed_value(step.kind, step.number, step.place, ctx.expander.current.data(), found);
 }
 
-
 // The bytes of a combination by the program's steps, after the operators
 // waiting before it.
 template <RowShape kShape, bool kTraced = false>
@@ -217,7 +215,7 @@ template <RowShape kShape, bool kTraced = false>
   if (!release_queued(ctx) || (row.carried && !give_operators(w, row.carry))) return false;
   if constexpr (kShape == RowShape::kOneName) {
     if (!write_name(w, row.prefix, &value, 1, row.tail)) return false;
-  } else if (!run_steps<kTraced>(ctx, row.program, values, found)) {
+  } else if (!run_steps<kTraced>(ctx, *row.program, values, found)) {
     return false;
   }
   row.carried = row.waits;
@@ -236,11 +234,10 @@ template <RowShape kShape, bool kTraced = false>
   const bool ok = write_steps_of<RowShape::kSteps, true>(ctx, row, value, values, found);
   --row.template_tries;
   const TemplateMade made =
-      make_row_template(ctx.row_template, ctx.writer, ctx.programs, row.program);
+      make_row_template(ctx.row_template, ctx.writer, ctx.programs, *row.program);
   row.run_made = made == TemplateMade::kMade && ok;
   if (made != TemplateMade::kNotNow) row.template_tries = 0;
-  if (made == TemplateMade::kNever)
-    ctx.programs.programs[row.number].no_template = true;
+  if (made == TemplateMade::kNever) ctx.programs.programs[row.number].no_template = true;
   return ok;
 }
 
@@ -405,7 +402,7 @@ template <bool kGuarded, RowShape kShape>
 RowEnd run_row(OutputState& ctx, ProgramRow& row, bool& written) {
   ExpanderState& state = ctx.expander;
   BodyPrograms& programs = ctx.programs;
-  const BodyProgram program = row.program;
+  const BodyProgram program = *row.program;
   const ProgramStep* steps = programs.steps.data() + program.first_step;
   // A program holds no group, so nothing moves the list of indexes.
   IndexVar& fastest = state.current.back();
@@ -472,8 +469,7 @@ RowEnd run_row(OutputState& ctx, ProgramRow& row, bool& written) {
     if constexpr (kShape == RowShape::kSteps) {
       if (row.in_run && write_by_template(w, ctx.row_template, found, state.current.data(), value))
         continue;
-      if (!write_by_steps<kShape>(ctx, row, value, values, found, written))
-        return RowEnd::kFailed;
+      if (!write_by_steps<kShape>(ctx, row, value, values, found, written)) return RowEnd::kFailed;
     } else if (!write_by_steps_apart<kShape>(ctx, row, value, values, found, written)) {
       return RowEnd::kFailed;
     }
@@ -500,7 +496,7 @@ ProgramRow begin_program_row(OutputState& ctx, uint32_t number, char separator) 
   const ProgramStep& last = programs.steps[program.first_step + program.step_count - 1];
   const RowName& name = programs.names[program.step_count - 1];
   ProgramRow row{
-      program,
+      &program,
       number,
       shape,
       std::string(programs.ops.data() + last.first_op + last.op_count, program.trailing_ops),
@@ -525,9 +521,8 @@ ProgramRow begin_program_row(OutputState& ctx, uint32_t number, char separator) 
 }
 
 RowEnd run_program_row(OutputState& ctx, ProgramRow& row, bool& written) {
-  return row.program.guard > 0 ? run_shaped<true>(ctx, row, written)
-                               : run_shaped<false>(ctx, row, written);
+  return row.program->guard > 0 ? run_shaped<true>(ctx, row, written)
+                                : run_shaped<false>(ctx, row, written);
 }
-
 
 }  // namespace tarnflux

@@ -47,7 +47,9 @@ enum class RowShape {
 // would give them, and queued only where a combination is handed back and
 // at the row's end.
 struct ProgramRow {
-  BodyProgram program;
+  // No program is compiled while a row runs, and the programs stay where
+  // they are.
+  const BodyProgram* program;
   uint32_t number;  // the program's, not + 1
   RowShape shape;
   std::string carry;  // those operators
