@@ -22,7 +22,7 @@ namespace {
 // Looks up the names of a program's steps that need their entry before
 // anything is written, and runs the plans of its parenthesised values: the
 // values go to `found`. False when a name has no entry or no value, or a
-// plan gives up, and the combination goes the whole way.
+// plan gives up, and the combination is handed back.
 [[gnu::always_inline]] inline bool look_up_steps(OutputState& ctx, const BodyProgram& program,
                                                  const int* values, int v, double* found) {
   const BodyPrograms& programs = ctx.programs;
@@ -366,8 +366,8 @@ template <bool kGuarded, RowShape kShape, NumberFrom kFrom>
         number = span_value(ctx.constants, numbers, value - start);
       } else if constexpr (kFrom == NumberFrom::kLanes) {
         if (value >= lanes_end) {
-          // A combination that the plan gives up on goes the whole way,
-          // which says why.
+          // A combination that the plan gives up on leaves the run; the row
+          // hands it back, and the general way says why.
           auto lanes = static_cast<size_t>(std::min<int64_t>(last - value + 1, kPlanLanes));
           lanes_first = value;
           lanes_end = value + static_cast<int64_t>(run_plan_lanes(ctx, ctx.plans, *plan, entry,
