@@ -93,23 +93,34 @@ bool write_number(TermWriter& w) {
 
 namespace {
 
+// A text of a run: what leads it (an operator's text, a blank) and the
+// name's prefix or suffixes after that.
+struct RunText {
+  std::string_view lead;
+  std::string_view text;
+};
+
 // Lays out a run's texts in `texts`, each followed by its padding, and
-// points the run at them.
-void lay_out_run(TermRun& run, std::string& texts, char op, std::string_view head,
-                 std::string_view between, std::string_view tail) {
+// points the run at them. A row makes its run once: copies of a few bytes
+// and no string made for the parts.
+void lay_out_run(TermRun& run, std::string& texts, char op, RunText head, RunText between,
+                 std::string_view tail) {
   run.before = operator_before_either_sign(op);
   constexpr size_t kParts = 3;
-  std::string_view parts[kParts] = {head, between, tail};
-  size_t at[kParts];
-  texts.clear();
-  for (size_t k = 0; k < kParts; ++k) {
-    at[k] = texts.size();
-    texts.append(parts[k]);
-    texts.append(kRunPadding, '\0');
-  }
+  const RunText parts[kParts] = {head, between, {{}, tail}};
+  size_t total = 0;
+  for (const RunText& part : parts) total += part.lead.size() + part.text.size() + kRunPadding;
+  texts.assign(total, '\0');
+  char* out = texts.data();
   std::string_view* laid[kParts] = {&run.head, &run.between, &run.tail};
-  for (size_t k = 0; k < kParts; ++k)
-    *laid[k] = std::string_view(texts.data() + at[k], parts[k].size());
+  for (size_t k = 0; k < kParts; ++k) {
+    const RunText& part = parts[k];
+    copy_bytes(out, part.lead.data(), part.lead.size());
+    copy_bytes(out + part.lead.size(), part.text.data(), part.text.size());
+    const size_t size = part.lead.size() + part.text.size();
+    *laid[k] = std::string_view(out, size);
+    out += size + kRunPadding;
+  }
 }
 
 size_t padded(size_t size) { return std::max(size, kRunPadding); }
@@ -120,10 +131,9 @@ bool start_name_run(TermRun& run, std::string& texts, char op, std::string_view 
                     std::string_view tail) {
   assert(op != 0);
   char text[kOperatorRoom];
-  std::string head(text, put_operator_text(text, op));
-  head.append(prefix);
+  const RunText head{std::string_view(text, put_operator_text(text, op)), prefix};
   lay_out_run(run, texts, op, head, {}, tail);
-  run.longest = padded(head.size()) + kSuffixSize + padded(tail.size());
+  run.longest = padded(run.head.size()) + kSuffixSize + padded(tail.size());
   return run.longest <= OutputSink::kRoom;
 }
 
@@ -138,11 +148,9 @@ bool start_number_run(TermRun& run, std::string& texts, char op, char deferred,
     n = put_operator_text(text, deferred);
   else if (reads_as_number(name_start(prefix)))
     text[n++] = ' ';
-  std::string between(text, n);
-  between.append(prefix);
-  lay_out_run(run, texts, op, {}, between, tail);
-  run.longest =
-      kOperatorRoom + kFixedBufferSize + padded(between.size()) + kSuffixSize + padded(tail.size());
+  lay_out_run(run, texts, op, {}, RunText{std::string_view(text, n), prefix}, tail);
+  run.longest = kOperatorRoom + kFixedBufferSize + padded(run.between.size()) + kSuffixSize +
+                padded(tail.size());
   return run.longest <= OutputSink::kRoom;
 }
 
