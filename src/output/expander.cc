@@ -528,7 +528,8 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
 
 // The current combination and the rest of the fastest wheel's row, by the
 // body's record, `record` + 1: one loop, with the record at hand, and no
-// turn through the slower wheels; by the body's program where it has one.
+// turn through the slower wheels; by the body's program where it has one
+// and the row is long enough.
 [[gnu::noinline]] bool replay_row(OutputState& ctx, int32_t record, char separator, bool& written) {
   ExpanderState& state = ctx.expander;
   const auto number = static_cast<uint32_t>(record - 1);
@@ -541,7 +542,7 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   }
   // Records are only added: this one stays as it is.
   const BodyRecord recorded = state.bodies[number];
-  if (recorded.program > 0) {
+  if (recorded.program > 0 && steps_left_in_row(state.current.back()) + 1 >= kShortestProgramRow) {
     ProgramRow row = begin_program_row(ctx, static_cast<uint32_t>(recorded.program - 1), separator);
     for (;;) {
       switch (run_program_row(ctx, row, written)) {

@@ -505,12 +505,11 @@ ProgramRow begin_program_row(OutputState& ctx, uint32_t number, char separator) 
       std::string_view(programs.prefixes.data() + name.at, name.size),
       std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size)};
   row.carry.push_back(separator);
-  // A template or a run of terms pays where the row has a few combinations
-  // after the one it is made from: a short row, such as a sum over three,
-  // goes by its steps (a run takes some 700 instructions to make).
-  const bool few_left = steps_left_in_row(ctx.expander.current.back()) < 3;
-  if (shape == RowShape::kSteps && !program.no_template && !few_left) row.template_tries = 2;
-  if (row.carry.size() != 1 || few_left) return row;
+  // The row has a few combinations after the one that a template or a run
+  // of terms is made from (kShortestProgramRow), which pays for it.
+  assert(steps_left_in_row(ctx.expander.current.back()) + 1 >= kShortestProgramRow);
+  if (shape == RowShape::kSteps && !program.no_template) row.template_tries = 2;
+  if (row.carry.size() != 1) return row;
   if (shape == RowShape::kOneName) {
     row.run_made = start_name_run(row.run, programs.run_texts, row.carry[0], row.prefix, row.tail);
   } else if (shape == RowShape::kNumberName) {

@@ -71,6 +71,11 @@ struct ProgramRow {
   int template_tries = 0;
 };
 
+// The fewest combinations that a row is run for by its program. A shorter
+// row goes by the body's record: making a row (its names' prefixes, its
+// lookups' spans, its run of terms) costs it more than its steps save.
+inline constexpr int64_t kShortestProgramRow = 5;
+
 // The row of program `number` (not + 1) from the current combination on,
 // each combination that writes followed by `separator`.
 ProgramRow begin_program_row(OutputState& ctx, uint32_t number, char separator);

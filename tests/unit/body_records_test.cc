@@ -114,13 +114,24 @@ TEST(BodyRecords, AConstructByItsPlanSaysWhatItsTextSays) {
     int status;
   };
   for (const Case& c : {
+           // At q = 2 the body of the inner Sum goes by its program, whose plan
+           // meets the division by zero.
+           Case{"index: i = 1:6\nvar: x[i]\nmax: Sum([q = 1:2]; Sum([i]; (12 / (i - 4)) x[i]));\n",
+                "max: -4.000000x_1\n-6.000000x_2\n-12.000000x_3+\n0.000000x_4+\n12.000000x_5+\n"
+                "6.000000x_6\n-4.000000x_1\n-6.000000x_2\n-12.000000x_3+\n0.000000x_4+\n"
+                "12.000000x_5+\n6.000000x_6;\n",
+                "tarnflux:(null):3: an attempt to divide by zero: 12.000000/0.000000"
+                "tarnflux:(null):3: an attempt to divide by zero: 12.000000/0.000000",
+                0},
            Case{"index: i = 1:4\nvar: x[i]\nmax: Sum([i]; (12 / (i - 2)) x[i]);\n",
                 "max: -12.000000x_1+\n0.000000x_2+\n12.000000x_3+\n6.000000x_4;\n",
                 "tarnflux:(null):3: an attempt to divide by zero: 12.000000/0.000000", 0},
-           Case{"index: i = 1:3\nindex: j = 1:2\nconst: c[i] = {i * i}\nvar: x[i, j]\n"
+           Case{"index: i = 1:3\nindex: j = 1:5\nconst: c[i] = {i * i}\nvar: x[i, j]\n"
                 "max: Sum([i]; Sum([j]; (c[i] * 10 + j) x[i,j]));\n",
-                "max: 11.000000x_1_1+\n12.000000x_1_2+\n41.000000x_2_1+\n42.000000x_2_2+\n"
-                "91.000000x_3_1+\n92.000000x_3_2;\n",
+                "max: 11.000000x_1_1+\n12.000000x_1_2+\n13.000000x_1_3+\n14.000000x_1_4+\n"
+                "15.000000x_1_5+\n41.000000x_2_1+\n42.000000x_2_2+\n43.000000x_2_3+\n"
+                "44.000000x_2_4+\n45.000000x_2_5+\n91.000000x_3_1+\n92.000000x_3_2+\n"
+                "93.000000x_3_3+\n94.000000x_3_4+\n95.000000x_3_5;\n",
                 "", 0},
            Case{"index: i = 1:3\nconst: c[i = 1:2] = {5}\nvar: x[i]\n"
                 "max: Sum([i]; (c[i] + 1) x[i]);\n",
