@@ -11,7 +11,6 @@
 #include "output/name_cache.h"
 #include "output/output_state.h"
 #include "output/program_row.h"
-#include "output/row_template.h"
 #include "output/term_writer.h"
 #include "symbols/index_groups.h"
 
@@ -272,8 +271,7 @@ bool replay_construct(OutputState& ctx, size_t at, const char* start, bool& writ
   return true;
 }
 
-// The items of a recorded body, in the order the text gave them; `body` is
-// where its text begins.
+// The items of a recorded body, in the order the text gave them.
 [[gnu::always_inline]] inline bool replay_items(OutputState& ctx, const BodyRecord recorded,
                                                 bool& written) {
   const BodyItem* items = ctx.expander.body_items.data() + recorded.first_item;
@@ -543,18 +541,17 @@ bool expand_if(OutputState& ctx, char*& cursor, const char* start, bool& written
   // Records are only added: this one stays as it is.
   const BodyRecord recorded = state.bodies[number];
   if (recorded.program > 0 && steps_left_in_row(state.current.back()) + 1 >= kShortestProgramRow) {
-    ProgramRow row = begin_program_row(ctx, static_cast<uint32_t>(recorded.program - 1), separator);
-    for (;;) {
-      switch (run_program_row(ctx, row, written)) {
-        case RowEnd::kEnd: return true;
-        case RowEnd::kFailed: return false;
-        case RowEnd::kUndecided: break;
-      }
+    ProgramRow row;
+    RowEnd end = begin_program_row(ctx, static_cast<uint32_t>(recorded.program - 1), separator, row,
+                                   written);
+    while (end == RowEnd::kUndecided) {
       // The combination that the program could not decide goes by the
       // record, which says why; the row goes on after it.
       if (!replay_combination(ctx, recorded, separator, written)) return false;
       if (!step_in_row(ctx, state.current.back())) return true;
+      end = run_program_row(ctx, row, written);
     }
+    return end == RowEnd::kEnd;
   }
   return replay_record_row(ctx, recorded, separator, written);
 }

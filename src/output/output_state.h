@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "expr/expr_state.h"
 #include "input/input_state.h"
@@ -25,6 +27,26 @@ struct OutputState : ExprState {
   BodyPrograms programs;
   RowTemplate row_template;  // of the row in hand
 };
+
+// The operators queued in the expander: given to the writer, in order,
+// where an item follows them.
+
+// Gives the writer the operators `ops`, in order.
+[[gnu::always_inline]] inline bool give_operators(TermWriter& w, std::string_view ops) {
+  for (char op : ops) {
+    if (!put_operator(w, op)) return false;
+  }
+  return true;
+}
+
+// An item is about to be written: every operator waiting before it goes first.
+[[gnu::always_inline]] inline bool release_queued(OutputState& ctx) {
+  std::vector<char>& queued = ctx.expander.queued;
+  if (queued.empty()) return true;
+  if (!give_operators(ctx.writer, std::string_view(queued.data(), queued.size()))) return false;
+  queued.clear();
+  return true;
+}
 
 // Forgets everything learnt about the text of the statement in hand, in one
 // place: the model phase calls it whenever it takes the next statement.

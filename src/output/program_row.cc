@@ -209,13 +209,14 @@ inline double number_of(const OutputState& ctx, const ProgramStep& step, const d
 // The bytes of a combination by the program's steps, after the operators
 // waiting before it.
 template <RowShape kShape, bool kTraced = false>
-[[gnu::always_inline]] inline bool write_steps_of(OutputState& ctx, ProgramRow& row, int value,
+[[gnu::always_inline]] inline bool write_steps_of(OutputState& ctx, ProgramRow& row,
+                                                  const BodyProgram& program, int value,
                                                   const int* values, const double* found) {
   TermWriter& w = ctx.writer;
   if (!release_queued(ctx) || (row.carried && !give_operators(w, row.carry))) return false;
   if constexpr (kShape == RowShape::kOneName) {
     if (!write_name(w, row.prefix, &value, 1, row.tail)) return false;
-  } else if (!run_steps<kTraced>(ctx, *row.program, values, found)) {
+  } else if (!run_steps<kTraced>(ctx, program, values, found)) {
     return false;
   }
   row.carried = row.waits;
@@ -225,16 +226,16 @@ template <RowShape kShape, bool kTraced = false>
 // The same for a row of any steps that may still make its template: the
 // writer traced, where the combination starts with nothing waiting, and
 // the template made of what it wrote.
-[[gnu::noinline]] bool write_and_make_template(OutputState& ctx, ProgramRow& row, int value,
+[[gnu::noinline]] bool write_and_make_template(OutputState& ctx, ProgramRow& row,
+                                               const BodyProgram& program, int value,
                                                const int* values, const double* found) {
   if (!ctx.expander.queued.empty() || (row.waits && !row.carried) ||
       !start_row_template(ctx.row_template, ctx.writer)) {
-    return write_steps_of<RowShape::kSteps>(ctx, row, value, values, found);
+    return write_steps_of<RowShape::kSteps>(ctx, row, program, value, values, found);
   }
-  const bool ok = write_steps_of<RowShape::kSteps, true>(ctx, row, value, values, found);
+  const bool ok = write_steps_of<RowShape::kSteps, true>(ctx, row, program, value, values, found);
   --row.template_tries;
-  const TemplateMade made =
-      make_row_template(ctx.row_template, ctx.writer, ctx.programs, *row.program);
+  const TemplateMade made = make_row_template(ctx.row_template, ctx.writer, ctx.programs, program);
   row.run_made = made == TemplateMade::kMade && ok;
   if (made != TemplateMade::kNotNow) row.template_tries = 0;
   if (made == TemplateMade::kNever) ctx.programs.programs[row.number].no_template = true;
@@ -244,16 +245,17 @@ template <RowShape kShape, bool kTraced = false>
 // A combination by the program's steps; after it the writer may stand as
 // the row's run or template needs.
 template <RowShape kShape>
-[[gnu::always_inline]] inline bool write_by_steps(OutputState& ctx, ProgramRow& row, int value,
+[[gnu::always_inline]] inline bool write_by_steps(OutputState& ctx, ProgramRow& row,
+                                                  const BodyProgram& program, int value,
                                                   const int* values, const double* found,
                                                   bool& written) {
   TermWriter& w = ctx.writer;
   bool ok;
   if constexpr (kShape == RowShape::kSteps) {
-    ok = row.template_tries > 0 ? write_and_make_template(ctx, row, value, values, found)
-                                : write_steps_of<kShape>(ctx, row, value, values, found);
+    ok = row.template_tries > 0 ? write_and_make_template(ctx, row, program, value, values, found)
+                                : write_steps_of<kShape>(ctx, row, program, value, values, found);
   } else {
-    ok = write_steps_of<kShape>(ctx, row, value, values, found);
+    ok = write_steps_of<kShape>(ctx, row, program, value, values, found);
   }
   if (!ok) return false;
   written = true;
@@ -268,9 +270,10 @@ template <RowShape kShape>
 
 // The same, out of the row's loop, which then keeps a run at hand.
 template <RowShape kShape>
-[[gnu::noinline]] bool write_by_steps_apart(OutputState& ctx, ProgramRow& row, int value,
+[[gnu::noinline]] bool write_by_steps_apart(OutputState& ctx, ProgramRow& row,
+                                            const BodyProgram& program, int value,
                                             const int* values, const double* found, bool& written) {
-  return write_by_steps<kShape>(ctx, row, value, values, found, written);
+  return write_by_steps<kShape>(ctx, row, program, value, values, found, written);
 }
 
 // Where a run's number comes from: its grid's span, a plan in lanes, or
@@ -402,7 +405,11 @@ template <bool kGuarded, RowShape kShape>
 RowEnd run_row(OutputState& ctx, ProgramRow& row, bool& written) {
   ExpanderState& state = ctx.expander;
   BodyPrograms& programs = ctx.programs;
-  const BodyProgram program = *row.program;
+  // A combination handed back between two calls may compile more programs,
+  // which moves them; within a call they stay. The loop reads a copy, whose
+  // address no call is given, so that its fields stay in registers; the
+  // writers of the steps are given the program where it stands.
+  const BodyProgram program = programs.programs[row.number];
   const ProgramStep* steps = programs.steps.data() + program.first_step;
   // A program holds no group, so nothing moves the list of indexes.
   IndexVar& fastest = state.current.back();
@@ -414,8 +421,8 @@ RowEnd run_row(OutputState& ctx, ProgramRow& row, bool& written) {
   double* found = programs.found.data();
   TermWriter& w = ctx.writer;
   // The condition is looked up where it is one constant of a grid, else
-  // its plan says. The plan is taken by its number at each combination:
-  // one that is handed back may learn plans, which moves them.
+  // its plan says, taken by its number: a combination handed back between
+  // two calls may learn plans, which moves them.
   const ProgramStep* condition =
       kGuarded && program.condition > 0 ? &programs.steps[program.condition - 1] : nullptr;
   const NumberFrom from = runs_by_spans(ctx, program, kShape);
@@ -469,8 +476,11 @@ RowEnd run_row(OutputState& ctx, ProgramRow& row, bool& written) {
     if constexpr (kShape == RowShape::kSteps) {
       if (row.in_run && write_by_template(w, ctx.row_template, found, state.current.data(), value))
         continue;
-      if (!write_by_steps<kShape>(ctx, row, value, values, found, written)) return RowEnd::kFailed;
-    } else if (!write_by_steps_apart<kShape>(ctx, row, value, values, found, written)) {
+      if (!write_by_steps<kShape>(ctx, row, programs.programs[row.number], value, values, found,
+                                  written))
+        return RowEnd::kFailed;
+    } else if (!write_by_steps_apart<kShape>(ctx, row, programs.programs[row.number], value, values,
+                                             found, written)) {
       return RowEnd::kFailed;
     }
   }
@@ -489,39 +499,36 @@ RowEnd run_shaped(OutputState& ctx, ProgramRow& row, bool& written) {
 
 }  // namespace
 
-ProgramRow begin_program_row(OutputState& ctx, uint32_t number, char separator) {
+RowEnd begin_program_row(OutputState& ctx, uint32_t number, char separator, ProgramRow& row,
+                         bool& written) {
   BodyPrograms& programs = ctx.programs;
   const BodyProgram& program = programs.programs[number];
-  const RowShape shape = start_program_row(ctx, program);
+  row.number = number;
+  row.shape = start_program_row(ctx, program);
   const ProgramStep& last = programs.steps[program.first_step + program.step_count - 1];
   const RowName& name = programs.names[program.step_count - 1];
-  ProgramRow row{
-      &program,
-      number,
-      shape,
-      std::string(programs.ops.data() + last.first_op + last.op_count, program.trailing_ops),
-      ctx.expander.depth > 0,
-      false,
-      std::string_view(programs.prefixes.data() + name.at, name.size),
-      std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size)};
+  row.carry.assign(programs.ops.data() + last.first_op + last.op_count, program.trailing_ops);
   row.carry.push_back(separator);
+  row.waits = ctx.expander.depth > 0;
+  row.prefix = std::string_view(programs.prefixes.data() + name.at, name.size);
+  row.tail = std::string_view(programs.prefixes.data() + name.tail_at, name.tail_size);
   // The row has a few combinations after the one that a template or a run
   // of terms is made from (kShortestProgramRow), which pays for it.
   assert(steps_left_in_row(ctx.expander.current.back()) + 1 >= kShortestProgramRow);
-  if (shape == RowShape::kSteps && !program.no_template) row.template_tries = 2;
-  if (row.carry.size() != 1) return row;
-  if (shape == RowShape::kOneName) {
+  if (row.shape == RowShape::kSteps && !program.no_template) row.template_tries = 2;
+  if (row.carry.size() == 1 && row.shape == RowShape::kOneName) {
     row.run_made = start_name_run(row.run, programs.run_texts, row.carry[0], row.prefix, row.tail);
-  } else if (shape == RowShape::kNumberName) {
+  } else if (row.carry.size() == 1 && row.shape == RowShape::kNumberName) {
     row.run_made = start_number_run(row.run, programs.run_texts, row.carry[0],
                                     last.op_count > 0 ? '*' : 0, row.prefix, row.tail);
   }
-  return row;
+  return program.guard > 0 ? run_shaped<true>(ctx, row, written)
+                           : run_shaped<false>(ctx, row, written);
 }
 
 RowEnd run_program_row(OutputState& ctx, ProgramRow& row, bool& written) {
-  return row.program->guard > 0 ? run_shaped<true>(ctx, row, written)
-                                : run_shaped<false>(ctx, row, written);
+  return ctx.programs.programs[row.number].guard > 0 ? run_shaped<true>(ctx, row, written)
+                                                     : run_shaped<false>(ctx, row, written);
 }
 
 }  // namespace tarnflux

@@ -16,23 +16,6 @@
 
 namespace tarnflux {
 
-// Gives the writer the operators `ops`, in order.
-[[gnu::always_inline]] inline bool give_operators(TermWriter& w, std::string_view ops) {
-  for (char op : ops) {
-    if (!put_operator(w, op)) return false;
-  }
-  return true;
-}
-
-// An item is about to be written: every operator waiting before it goes first.
-[[gnu::always_inline]] inline bool release_queued(OutputState& ctx) {
-  std::vector<char>& queued = ctx.expander.queued;
-  if (queued.empty()) return true;
-  if (!give_operators(ctx.writer, std::string_view(queued.data(), queued.size()))) return false;
-  queued.clear();
-  return true;
-}
-
 // What a row's combinations write, where it is one of the usual terms.
 enum class RowShape {
   kSteps,       // any steps
@@ -47,15 +30,12 @@ enum class RowShape {
 // would give them, and queued only where a combination is handed back and
 // at the row's end.
 struct ProgramRow {
-  // No program is compiled while a row runs, and the programs stay where
-  // they are.
-  const BodyProgram* program;
-  uint32_t number;  // the program's, not + 1
-  RowShape shape;
+  uint32_t number = 0;  // the program's, not + 1
+  RowShape shape = RowShape::kSteps;
   std::string carry;  // those operators
   // At the statement level they go to the writer at once; in a body they
   // wait for the next item.
-  bool waits;
+  bool waits = false;
   bool carried = false;  // `carry` stands, unqueued, at the end of the queue
   // The last name's prefix and tail in the row.
   std::string_view prefix;
@@ -76,10 +56,6 @@ struct ProgramRow {
 // lookups' spans, its run of terms) costs it more than its steps save.
 inline constexpr int64_t kShortestProgramRow = 5;
 
-// The row of program `number` (not + 1) from the current combination on,
-// each combination that writes followed by `separator`.
-ProgramRow begin_program_row(OutputState& ctx, uint32_t number, char separator);
-
 // How a row's run ended.
 enum class RowEnd {
   kEnd,        // the row is done
@@ -87,10 +63,14 @@ enum class RowEnd {
   kUndecided,  // the program cannot decide the current combination
 };
 
-// Runs `row` from the current combination on. At kUndecided, which a name
-// without its entry or a plan that gives up makes, the combination is still
-// to be done, every operator before it queued; the row goes on by this
-// again at the next combination.
+// Makes `row` the row of program `number` (not + 1), each combination that
+// writes followed by `separator`, and runs it from the current combination
+// on. At kUndecided, which a name without its entry or a plan that gives up
+// makes, the combination is still to be done, every operator before it
+// queued or, at the statement level, given to the writer; the row goes on
+// by run_program_row at the next combination.
+RowEnd begin_program_row(OutputState& ctx, uint32_t number, char separator, ProgramRow& row,
+                         bool& written);
 RowEnd run_program_row(OutputState& ctx, ProgramRow& row, bool& written);
 
 }  // namespace tarnflux

@@ -97,6 +97,7 @@ EXPECTED = {
         "glued-items", "lost-digits", "missing-entry", "objective-split", "rounded-condition",
         "rounded-index", "sign-before-sum"],
     "e2e/repeated/row_lookups_each_by_its_grid.case": ["missing-entry", "rounded-condition"],
+    "e2e/repeated/row_names_handed_back_mid_run.case": ["missing-entry"],
     "e2e/repeated/row_names_the_row_does_not_change.case": ["glued-items"],
     "e2e/repeated/row_operators_at_statement_level.case": ["coefficient-after", "row-is-bound"],
     "e2e/repeated/row_operators_in_a_body.case": ["coefficient-after", "sign-before-sum"],
