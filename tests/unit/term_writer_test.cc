@@ -335,8 +335,9 @@ TEST(TermRun, WritesTheBytesOfTheWritersOwnPath) {
       {"numbers before an empty prefix", '+', true, 0, "", "_4"},
       {"numbers with texts past the padding", '-', true, '*', long_tail, long_tail},
   };
-  const double numbers[] = {2, -3, 0, -0.25, 1e300, -1.5e308, 7};
-  const int values[] = {9, 10, 11, 99, 100, 101, 1000};
+  const double numbers[] = {2, -3, 0, -0.25, 1e300, -1.5e308, 7, -4};
+  // The last value's suffix is the longest there is.
+  const int values[] = {9, 10, 11, 99, 100, 101, 1000, -1000000000};
   constexpr size_t kTerms = std::size(values);
   for (const Case& c : cases) {
     for (bool by_loop : {false, true}) {
@@ -369,14 +370,16 @@ TEST(TermRun, WritesTheBytesOfTheWritersOwnPath) {
                     text.data() + text.size() + kRunPadding <= texts.data() + texts.size());
       }
       const SuffixTable::Text* loop_texts =
-          by_loop ? made_suffixes(w.session->suffixes, values[kTerms - 1]) : nullptr;
+          by_loop ? made_suffixes(w.session->suffixes, 1000) : nullptr;
       std::string written = t.out();
       for (size_t k = 1; k < kTerms; ++k) {
         t.out_sink.write(std::string(OutputSink::kCapacity - run.longest, '#'));
+        // A loop starts at no value below zero: such a one is made by the table.
+        const SuffixTable::Text* suffixes = values[k] >= 0 ? loop_texts : nullptr;
         if (c.numbers) {
-          ASSERT_TRUE(write_run_term(w, run, loop_texts, numbers[k], values[k]));
+          ASSERT_TRUE(write_run_term(w, run, suffixes, numbers[k], values[k]));
         } else {
-          write_run_name(w, run, loop_texts, values[k]);
+          write_run_name(w, run, suffixes, values[k]);
         }
         std::string out = t.out();
         written += out.substr(written.size() + OutputSink::kCapacity - run.longest);
