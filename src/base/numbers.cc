@@ -1,6 +1,7 @@
 #include "base/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <charconv>
 #include <cmath>
@@ -23,17 +24,16 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The digits of `v` from its bits: a number of b bits has b log10(2)
+// digits rounded down, or one more where it reaches that power of ten
+// (found so for every 32-bit value, against a compare for each length).
 size_t decimal_digits(unsigned v) {
-  return v < 10           ? 1
-         : v < 100        ? 2
-         : v < 1000       ? 3
-         : v < 10000      ? 4
-         : v < 100000     ? 5
-         : v < 1000000    ? 6
-         : v < 10000000   ? 7
-         : v < 100000000  ? 8
-         : v < 1000000000 ? 9
-                          : 10;
+  static constexpr unsigned kPowers[] = {1,      10,      100,      1000,      10000,
+                                         100000, 1000000, 10000000, 100000000, 1000000000};
+  if (v < 100) return v < 10 ? 1 : 2;  // most subscripts: two compares
+  const auto bits = static_cast<unsigned>(std::bit_width(v));
+  const unsigned guess = bits * 1233 >> 12;  // 1233 / 4096 is just above log10(2)
+  return guess + (v >= kPowers[guess] ? 1 : 0);
 }
 size_t decimal_digits(uint64_t v) {
   size_t n = 0;

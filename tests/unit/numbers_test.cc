@@ -132,6 +132,24 @@ TEST(FormatFixed, HalfwayCasesLikePrintf) {
   expect_like_printf(values);
 }
 
+// A whole number's digits are counted from its bits: each count's first and
+// last numbers, either sign, up to the largest that the whole way takes.
+TEST(FormatFixed, WholeNumbersOfEveryLengthLikePrintf) {
+  std::vector<double> values;
+  double power = 1;
+  for (int digits = 1; digits <= 16; ++digits, power *= 10) {
+    for (double v : {power - 1, power, power + 1, 2 * power, 9 * power}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (double v : {4294967295.0, 4294967296.0, 4294967297.0, 1e15, 1e15 + 1}) {
+    values.push_back(v);
+    values.push_back(-v);
+  }
+  expect_like_printf(values);
+}
+
 TEST(FormatFixed, RandomValuesLikePrintf) {
   std::mt19937_64 random(20240601);
   std::vector<double> values;
