@@ -229,8 +229,8 @@ size_t format_index_suffix(char* out, int value) {
 }
 
 size_t make_suffix(SuffixTable& table, char* out, int value) {
-  size_t n = format_index_suffix(out, value);
-  if (!table.keeps || value < 0 || value >= SuffixTable::kLimit) return n;
+  if (!table.keeps || value < 0 || value >= SuffixTable::kLimit)
+    return format_index_suffix(out, value);
   auto at = static_cast<size_t>(value);
   if (at >= table.texts.size()) {
     size_t grown = std::max<size_t>(64, table.texts.size() * 2);
@@ -239,10 +239,10 @@ size_t make_suffix(SuffixTable& table, char* out, int value) {
     assert(grown <= SuffixTable::kLimit);
     table.texts.resize(grown, SuffixTable::Text{});
   }
+  // Made in its place, and copied out as every later suffix of the value is.
   SuffixTable::Text& made = table.texts[at];
-  memcpy(made.text, out, n);
-  made.size = static_cast<uint8_t>(n);
-  return n;
+  made.size = static_cast<uint8_t>(format_index_suffix(made.text, value));
+  return copy_suffix(table.texts.data(), out, value);
 }
 
 const SuffixTable::Text* made_suffixes(SuffixTable& table, int high) {

@@ -597,14 +597,12 @@ bool enumerate(OutputState& ctx, char* body, const char* close, int64_t body_cos
   do {
     if (!open) {
       // An empty range: no combination until a wheel restarts.
-    } else if (record > 0 && steps_left_in_row(current.back()) > 0) {
+    } else if (record > 0) {
       // Once the body has its record, the row goes by it from here on.
       if (!replay_row(ctx, record, separator, written)) return false;
     } else {
-      // A row of one combination goes by the record without the making of
-      // a row, which would cost it more.
       bool body_written = false;
-      if (!expand_body(ctx, body, close, body_written, record) ||
+      if (!expand_body(ctx, body, close, body_written) ||
           !end_combination(ctx, body_written, separator, written)) {
         return false;
       }
